@@ -1,0 +1,29 @@
+#pragma once
+// The display area's input handlers. They act only by writing the animation
+// state; the loop picks the change up at its next iteration.
+
+#include "anim/state.h"
+
+namespace app {
+
+enum class Outcome { Continue, End };
+
+// Pointer position in the display area's own scale: 14.882798 units across
+// its 512-pixel width and 25.6 pixels to a unit downward.
+struct Units {
+    float X;
+    float Y;
+};
+Units to_units(int x, int y);
+
+// A typed character, after shift and keypad translation (ESC is 27).
+Outcome key_press(anim::AnimState& s, int code);
+
+// A pointer movement: sets the pace in free mode, a one-frame step in drive mode.
+void mouse_move(anim::AnimState& s, Units at);
+
+// A click toggles pointer-drive mode, saving the run state on the way in and
+// restoring it on the way out.
+void click(anim::AnimState& s);
+
+}  // namespace app

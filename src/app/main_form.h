@@ -1,0 +1,47 @@
+#pragma once
+// The program's one window: the display area that shows the frames, the
+// animation state its handlers write, and the frame table.
+
+#include <SDL.h>
+
+#include "anim/frames.h"
+#include "anim/loop.h"
+#include "anim/state.h"
+#include "app/input.h"
+#include "app/sdl.h"
+
+namespace app {
+
+class MainForm final : public anim::View {
+public:
+    // Creates and shows the window; throws SdlError naming what failed.
+    MainForm();
+
+    // Fills the frame table and runs the animation until the user ends the program.
+    void activate();
+
+    // The two halves of activate(), apart for tests: load() returns false when
+    // the user ended the program while frames were loading.
+    bool load();
+    void run();
+
+    void show(const anim::Frame& frame) override;
+    bool pump() override;
+
+    SDL_Window* window() const { return window_.get(); }
+    anim::AnimState& state() { return state_; }
+    const anim::FrameTable& pic() const { return pic_; }
+
+private:
+    SDL_Surface* surface();
+    void draw_border(SDL_Surface* s);
+
+    WindowPtr window_;
+    anim::AnimState state_;
+    anim::FrameTable pic_;
+    Input input_{state_};
+    anim::PixelOrder order_;           // the window surface's pixel layout, frames are decoded into it
+    SDL_Surface* bordered_ = nullptr;  // the surface the border is drawn on
+};
+
+}  // namespace app

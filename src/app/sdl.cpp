@@ -1,0 +1,38 @@
+#include "app/sdl.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace app {
+namespace {
+
+const char* env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() {
+    // Without a choice of ours SDL would fall back to a headless driver and
+    // show the window to nobody; name the window system the session offers.
+    if (env("SDL_VIDEODRIVER") == nullptr) {
+        if (env("DISPLAY") != nullptr)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (env("WAYLAND_DISPLAY") != nullptr)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        else
+            throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    }
+    // The plain window surface (shared-memory images on X11) starts fast and
+    // costs little; a renderer would fall back to software OpenGL without a GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = env("DISPLAY");
+        throw SdlError{std::string{"cannot open the display"} + (display ? std::string{" "} + display : "")};
+    }
+}
+
+SdlVideo::~SdlVideo() { SDL_Quit(); }
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// Owners of SDL's resources, and SDL's failures as exceptions carrying its message.
+
+#include <SDL.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+// What failed, with SDL's own reason: "cannot create the window: <reason>".
+class SdlError : public std::runtime_error {
+public:
+    explicit SdlError(const std::string& what) : std::runtime_error{what + ": " + SDL_GetError()} {}
+};
+
+// SDL's video subsystem, for as long as the object lives.
+class SdlVideo {
+public:
+    SdlVideo();
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+}  // namespace app
