@@ -1,0 +1,140 @@
+// The window on SDL's offscreen video driver: layout, what it draws, and its
+// event pump feeding the handlers.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "anim/frames.h"
+#include "anim/stored_frames.h"
+#include "app/main_form.h"
+
+namespace {
+
+class MainFormTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    // Colour of a client pixel, read back from the window's surface.
+    SDL_Color at(int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(form.window());
+        Uint32 px = 0;
+        std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                    s->format->BytesPerPixel);
+        SDL_Color c{};
+        SDL_GetRGB(px, s->format, &c.r, &c.g, &c.b);
+        return c;
+    }
+
+    // How many pixels of the frame area differ from the decoded frame `slot`.
+    int differences(int slot) {
+        const auto want = anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
+        int wrong = 0;
+        for (int y = 0; y < anim::kFrameHeight; ++y)
+            for (int x = 0; x < anim::kFrameWidth; ++x) {
+                const SDL_Color c = at(2 + x, 2 + y);
+                const auto* p = &want.pixels[(y * anim::kFrameWidth + x) * 4];
+                wrong += c.r != p[0] || c.g != p[1] || c.b != p[2];
+            }
+        return wrong;
+    }
+
+    static void push_text(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        SDL_PushEvent(&e);
+    }
+
+    static void push(Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+
+    app::SdlVideo video;
+    app::MainForm form;
+};
+
+TEST_F(MainFormTest, CaptionAndFixedClientSize) {
+    EXPECT_STREQ(SDL_GetWindowTitle(form.window()),
+                 "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit");
+    EXPECT_EQ(std::strlen(SDL_GetWindowTitle(form.window())), 84u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(form.window(), &w, &h);
+    EXPECT_EQ(w, 516);
+    EXPECT_EQ(h, 386);
+    EXPECT_EQ(SDL_GetWindowFlags(form.window()) & SDL_WINDOW_RESIZABLE, 0u);
+}
+
+TEST_F(MainFormTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
+    ASSERT_TRUE(form.load());
+    EXPECT_EQ(differences(0), 0);
+
+    // Two tones of shadow above and to the left, two of light to the right.
+    const SDL_Color outer_top = at(100, 0), inner_top = at(100, 1);
+    const SDL_Color outer_right = at(515, 100), inner_right = at(514, 100);
+    EXPECT_EQ(outer_top.r, at(0, 100).r);
+    EXPECT_EQ(inner_top.r, at(1, 100).r);
+    EXPECT_NE(outer_top.r, inner_top.r);
+    EXPECT_NE(outer_right.r, inner_right.r);
+    EXPECT_GT(inner_right.r, outer_top.r);
+    EXPECT_GT(outer_right.r, inner_top.r);
+}
+
+TEST_F(MainFormTest, EveryTableSlotHoldsItsOwnFrame) {
+    ASSERT_TRUE(form.load());
+    for (int s = 0; s < anim::kFrameCount; ++s) {
+        form.show(form.pic()[s]);
+        EXPECT_EQ(differences(s), 0) << "slot " << s;
+    }
+}
+
+TEST_F(MainFormTest, PumpDispatchesInputToTheHandlers) {
+    push_text("+");
+    EXPECT_TRUE(form.pump());
+    EXPECT_EQ(form.state().n, 3);
+
+    push_text("-");
+    push_text("*");
+    EXPECT_TRUE(form.pump());
+    EXPECT_EQ(form.state().n, 2) << "of two commands in one pump the last counts";
+
+    EXPECT_TRUE(form.pump()) << "a pump with nothing pending returns at once";
+}
+
+TEST_F(MainFormTest, EndRequestsStopThePumpBeforeLaterEvents) {
+    const Uint32 ends[] = {SDL_QUIT, SDL_KEYDOWN};
+    for (Uint32 type : ends) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        push_text("+");
+        form.state().n = 0;
+        EXPECT_FALSE(form.pump());
+        EXPECT_EQ(form.state().n, 0) << "nothing after the end request runs";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
+TEST_F(MainFormTest, EscDuringLoadingEndsIt) {
+    SDL_Event esc{};
+    esc.type = SDL_KEYDOWN;
+    esc.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&esc);
+    EXPECT_FALSE(form.load());
+    EXPECT_EQ(differences(0), 0) << "frame 0 was on screen before the first pump";
+    EXPECT_TRUE(form.pic()[2].pixels.empty());
+}
+
+TEST_F(MainFormTest, RunShowsTheNextFrameAndEndsAtAQuitRequest) {
+    ASSERT_TRUE(form.load());
+    push(SDL_QUIT);
+    form.run();  // shows frame 1, holds it, then the pump sees the quit
+    EXPECT_EQ(differences(1), 0);
+    EXPECT_EQ(form.state().l, 1);
+}
+
+}  // namespace
