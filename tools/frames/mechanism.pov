@@ -46,7 +46,7 @@ global_settings {
 #declare ZRight = 2.75;
 #declare WebT = 5;
 #declare WebZ = 6;           // webs sit at |z| in [WebZ, WebZ + WebT]
-#declare ShaftR = 6;
+#declare ShaftR = 4.5;
 #declare ShaftFront = -25.5;
 #declare HousingC = <-4.25, -20.51, 28>;
 #declare HousingD = 45.8;    // half-diagonal of the square housing
@@ -128,7 +128,7 @@ sphere {
   finish { diffuse 0.72 specular 0.25 roughness 0.03 ambient 0.10 }
 }
 #declare CrownT = texture {
-  pigment { srgb <0.56, 0.59, 0.28> }
+  pigment { srgb <0.64, 0.675, 0.32> }
   finish { diffuse 0.70 specular 0.20 roughness 0.04 ambient 0.10 }
 }
 #declare LandT = texture {
@@ -149,8 +149,20 @@ sphere {
   finish { diffuse 0.3 specular 0.5 roughness 0.02 ambient 0 }
 }
 #declare TubeT = texture {
-  pigment { srgbt <0.86, 0.88, 0.90, 0.80> }
-  finish { diffuse 0.5 specular 0.7 roughness 0.006 reflection { 0.06 } ambient 0.10 }
+  // Clear where seen face-on, denser toward the silhouettes, as glass reads.
+  pigment {
+    aoi   // 0.5 at grazing incidence, 0 or 1 face-on
+    color_map {
+      [0.00 srgbt <0.92, 0.93, 0.95, 0.92>]
+      [0.30 srgbt <0.92, 0.93, 0.95, 0.90>]
+      [0.43 srgbt <0.93, 0.94, 0.96, 0.72>]
+      [0.50 srgbt <0.95, 0.96, 0.98, 0.30>]
+      [0.57 srgbt <0.93, 0.94, 0.96, 0.72>]
+      [0.70 srgbt <0.92, 0.93, 0.95, 0.90>]
+      [1.00 srgbt <0.92, 0.93, 0.95, 0.92>]
+    }
+  }
+  finish { diffuse 0.55 specular 0.8 roughness 0.004 reflection { 0.05 } ambient 0.10 }
 }
 #declare HousingT_ = texture {
   pigment { srgbt <0.62, 0.64, 0.68, 0.62> }
