@@ -5,6 +5,7 @@
 #include <string>
 
 #include "anim/stored_frames.h"
+#include "app/icon.h"
 #include "app/layout.h"
 
 namespace app {
@@ -53,6 +54,7 @@ MainForm::MainForm()
     : window_{SDL_CreateWindow(kCaption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kClientWidth,
                                kClientHeight, SDL_WINDOW_SHOWN)} {
     if (!window_) throw SdlError{"cannot create the window"};
+    set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
 }
 

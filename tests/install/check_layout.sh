@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# What the package installs and where: exactly the files a desktop looks for,
+# each one well formed, and the same as a plain `cmake --install` gives.
+#   check_layout.sh WORK_DIR VERSION
+set -euo pipefail
+work=$1
+version=$2
+root=$work/root
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+
+sizes=(16 22 24 32 48 64 128 256)
+expected=(
+  usr/bin/shortstroke
+  usr/share/applications/shortstroke.desktop
+  usr/share/doc/shortstroke/changelog.gz
+  usr/share/doc/shortstroke/copyright
+  usr/share/man/man1/shortstroke.1.gz
+)
+for n in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${n}x${n}/apps/shortstroke.png"); done
+
+# Nothing missing, nothing extra (a library's headers or a test tool would be).
+diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
+  bad "the package's files differ from the expected list (- expected, + found)"
+diff -u <(cd "$root/usr" && find . -type f | sort) <(cd "$work/prefix" && find . -type f | sort) ||
+  bad "cmake --install and the package install different files (- package, + cmake --install)"
+
+[ -x "$root/usr/bin/shortstroke" ] || bad "usr/bin/shortstroke is not executable"
+file -b "$root/usr/bin/shortstroke" | grep -q '^ELF.*, stripped$' || bad "usr/bin/shortstroke: $(file -b "$root/usr/bin/shortstroke")"
+
+# Icons: a PNG of the size its folder names, with an alpha channel.
+for n in "${sizes[@]}"; do
+  png=$root/usr/share/icons/hicolor/${n}x${n}/apps/shortstroke.png
+  [ -f "$png" ] || continue
+  # Signature, then IHDR: width and height (4 bytes each), depth, colour type.
+  head=($(od -An -tu1 -N26 -v "$png"))
+  sig="${head[*]:0:8}"
+  w=$(( head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19] ))
+  h=$(( head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23] ))
+  [ "$sig" = "137 80 78 71 13 10 26 10" ] || bad "$png is not a PNG"
+  [ "$w" = "$n" ] && [ "$h" = "$n" ] || bad "$png is ${w}x${h}, its folder says ${n}x${n}"
+  [ "${head[24]}" = 8 ] && [ "${head[25]}" = 6 ] || bad "$png is not 8-bit RGBA (depth ${head[24]}, colour type ${head[25]})"
+done
+
+# The desktop entry: valid, and naming the installed program and icon.
+entry=$root/usr/share/applications/shortstroke.desktop
+if out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ]; then :; else bad "desktop-file-validate: $out"; fi
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Exec)" = shortstroke ] || bad "Exec=$(key Exec), want shortstroke (the program on PATH)"
+[ "$(key Icon)" = shortstroke ] || bad "Icon=$(key Icon), want shortstroke (the hicolor icon's name)"
+[ "$(key StartupWMClass)" = shortstroke ] || bad "StartupWMClass=$(key StartupWMClass), want shortstroke (SDL's WM_CLASS)"
+[ "$(key Terminal)" = false ] || bad "Terminal=$(key Terminal), want false"
+
+# The manual page: compressed without a name or time stamp, warning-free, and
+# naming this version and the controls.
+man=$root/usr/share/man/man1/shortstroke.1.gz
+[ "$(od -An -tu1 -j3 -N5 "$man" | tr -s ' ')" = " 0 0 0 0 0" ] || bad "$man keeps a file name or time stamp (gzip -n)"
+warnings=$(zcat "$man" | groff -man -ww -z 2>&1) || bad "groff failed on the manual page"
+[ -z "$warnings" ] || bad "groff warns on the manual page: $warnings"
+zcat "$man" | head -1 | grep -q "\"shortstroke $version\"" || bad "the manual page's .TH does not name version $version"
+text=$(MANWIDTH=80 man --warnings -l "$man" 2>&1) || bad "man -l failed"
+for section in NAME SYNOPSIS DESCRIPTION KEYBOARD POINTER 'EXIT STATUS'; do
+  grep -q "^$section\$" <<<"$text" || bad "the manual page has no $section section"
+done
+for phrase in 'Run forward' 'Run backward' 'Step one frame forward' 'Step one frame backward' 'drive mode' \
+              'double-click quits' 'numeric keypad'; do
+  grep -q "$phrase" <<<"$(tr -s ' \n' ' ' <<<"$text")" || bad "the manual page does not say \"$phrase\""
+done
+
+# The package's control data.
+control() { dpkg-deb -f "$work/package.deb" "$1"; }
+[ "$(control Package)" = shortstroke ] || bad "Package: $(control Package)"
+[ "$(control Version)" = "$version" ] || bad "Version: $(control Version), want $version"
+for lib in libsdl2 libturbojpeg libc6; do
+  control Depends | grep -q "$lib" || bad "Depends lacks $lib: $(control Depends)"
+done
+[ -n "$(control Maintainer)" ] || bad "no Maintainer"
+[ "$(control Description | wc -l)" -ge 2 ] || bad "no long description"
+
+[ $fail -eq 0 ] && echo "layout: ${#expected[@]} files in place"
+exit $fail
