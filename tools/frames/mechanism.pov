@@ -104,27 +104,27 @@ sphere {
 
 // ---------------------------------------------------------------- materials
 #declare CopperT = texture {
-  pigment { srgb <0.80, 0.42, 0.26> }
+  pigment { srgb <0.88, 0.48, 0.30> }
   normal { onion 0.12 scale <0.45, 0.45, 1000> turbulence 0.015 }
   finish {
-    diffuse 0.55 brilliance 1.6
-    specular 0.7 roughness 0.012 metallic
-    reflection { 0.22 metallic }
-    ambient 0.06
+    diffuse 0.62 brilliance 2.2
+    specular 0.85 roughness 0.008 metallic
+    reflection { 0.32 metallic }
+    ambient 0.08
   }
 }
 #declare ShaftT = texture {
-  pigment { srgb <0.80, 0.42, 0.26> }
+  pigment { srgb <0.88, 0.48, 0.30> }
   normal { gradient z 0.10 scale 0.35 }
   finish {
-    diffuse 0.55 brilliance 1.6
-    specular 0.7 roughness 0.012 metallic
-    reflection { 0.22 metallic }
-    ambient 0.06
+    diffuse 0.62 brilliance 2.2
+    specular 0.85 roughness 0.008 metallic
+    reflection { 0.32 metallic }
+    ambient 0.08
   }
 }
 #declare YokeT = texture {
-  pigment { srgb <0.80, 0.83, 0.40> }
+  pigment { srgb <0.88, 0.92, 0.42> }
   finish { diffuse 0.72 specular 0.25 roughness 0.03 ambient 0.10 }
 }
 #declare CrownT = texture {
