@@ -22,20 +22,23 @@ Uint32 sdl_format(anim::PixelOrder order) {
     return SDL_PIXELFORMAT_BGRA32;
 }
 
+// True when a 4-byte pixel of this order keeps its colours where pixels of
+// the surface format do.
+bool same_layout(anim::PixelOrder order, Uint32 surface_format) {
+    int bpp = 0, obpp = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0, or_ = 0, og = 0, ob = 0, oa = 0;
+    SDL_PixelFormatEnumToMasks(surface_format, &bpp, &r, &g, &b, &a);
+    SDL_PixelFormatEnumToMasks(sdl_format(order), &obpp, &or_, &og, &ob, &oa);
+    return bpp == 32 && r == or_ && g == og && b == ob;
+}
+
 // The pixel order whose colour bytes sit where the surface keeps them, so that
 // showing a frame is a plain copy. Any other surface gets BGRX, which SDL
 // converts on each copy.
 anim::PixelOrder order_for(Uint32 surface_format) {
-    int bpp = 0;
-    Uint32 r = 0, g = 0, b = 0, a = 0;
-    SDL_PixelFormatEnumToMasks(surface_format, &bpp, &r, &g, &b, &a);
     for (auto order : {anim::PixelOrder::BGRX, anim::PixelOrder::RGBX, anim::PixelOrder::XRGB,
-                       anim::PixelOrder::XBGR}) {
-        int obpp = 0;
-        Uint32 or_ = 0, og = 0, ob = 0, oa = 0;
-        SDL_PixelFormatEnumToMasks(sdl_format(order), &obpp, &or_, &og, &ob, &oa);
-        if (bpp == 32 && r == or_ && g == og && b == ob) return order;
-    }
+                       anim::PixelOrder::XBGR})
+        if (same_layout(order, surface_format)) return order;
     return anim::PixelOrder::BGRX;
 }
 
@@ -107,9 +110,13 @@ void MainForm::show(const anim::Frame& frame) {
     SDL_Surface* s = surface();
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) throw SdlError{"cannot draw the window"};
     auto* origin = static_cast<Uint8*>(s->pixels) + kAreaY * s->pitch + kAreaX * s->format->BytesPerPixel;
-    const int converted = SDL_ConvertPixels(anim::kFrameWidth, anim::kFrameHeight, sdl_format(frame.order),
-                                            frame.pixels.data(), anim::Frame::kPitch, s->format->format,
-                                            origin, s->pitch);
+    // A frame decoded in the surface's own layout differs from it at most in
+    // the unused fourth byte; naming both by the surface's format makes SDL
+    // copy rows instead of converting every pixel (X11's surfaces have no
+    // alpha, the decoded formats do).
+    const Uint32 from = same_layout(frame.order, s->format->format) ? s->format->format : sdl_format(frame.order);
+    const int converted = SDL_ConvertPixels(anim::kFrameWidth, anim::kFrameHeight, from, frame.pixels.data(),
+                                            anim::Frame::kPitch, s->format->format, origin, s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     const SDL_Rect area{kAreaX, kAreaY, anim::kFrameWidth, anim::kFrameHeight};
     if (converted != 0 || SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1) != 0)

@@ -1,0 +1,409 @@
+// bench probe: starts one animation program on the X display in $DISPLAY and
+// watches the screen to measure it. It finds the program's window, names the
+// frame on screen by comparing it with the eighteen reference pictures, and
+// notes every change the X server reports through the DAMAGE extension.
+//
+//   probe [options] -- command args...
+//     --refs DIR        reference pictures: DIR/frameNN.jpg, or DIR/frameNN.ppm
+//     --offset X,Y      where the picture lies in the window's client area
+//     --seconds S       how long to watch the animation once it runs (10)
+//     --corner          rest the pointer on the picture's top-left pixel
+//     --move            keep the pointer moving near that corner (endurance)
+//     --keys N          then send N run-backward / run-forward keys and time them
+//     --rss-every S     print the resident memory every S seconds
+//
+// It prints one line of name=value pairs; times in ms, CPU in s, memory in kB.
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 512, kH = 384, kSlots = 18, kGrid = 4;
+
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+pid_t g_child = 0;  // the program measured, ended with the probe
+
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "probe: %s\n", why.c_str());
+    if (g_child > 0) kill(g_child, SIGKILL);
+    std::exit(2);
+}
+
+std::vector<unsigned char> read_file(const std::string& path) {
+    std::ifstream f{path, std::ios::binary};
+    if (!f) die("cannot read " + path);
+    return {std::istreambuf_iterator<char>{f}, {}};
+}
+
+// One reference picture as packed RGB.
+std::vector<unsigned char> load_ref(const std::string& dir, int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%02d", slot);
+    if (FILE* f = std::fopen((dir + name + ".ppm").c_str(), "rb")) {
+        int w = 0, h = 0, max = 0;
+        if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w != kW || h != kH) die("bad ppm");
+        std::fgetc(f);
+        std::vector<unsigned char> rgb(kW * kH * 3);
+        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) die("short ppm");
+        std::fclose(f);
+        return rgb;
+    }
+    auto jpeg = read_file(dir + name + ".jpg");
+    tjhandle tj = tjInitDecompress();
+    std::vector<unsigned char> rgb(kW * kH * 3);
+    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), kW, kW * 3, kH, TJPF_RGB, 0) != 0)
+        die("cannot decode reference " + std::to_string(slot));
+    tjDestroy(tj);
+    return rgb;
+}
+
+struct Proc {
+    pid_t pid;
+    double cpu() const {  // user + system seconds of every thread
+        std::ifstream f{"/proc/" + std::to_string(pid) + "/stat"};
+        std::string s{std::istreambuf_iterator<char>{f}, {}};
+        const auto close = s.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream in{s.substr(close + 2)};
+        std::string field;
+        double ut = 0, st = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) ut = std::stod(field);
+            if (i == 15) st = std::stod(field);
+        }
+        return (ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    long status_kb(const char* key) const {
+        std::ifstream f{"/proc/" + std::to_string(pid) + "/status"};
+        std::string line;
+        while (std::getline(f, line))
+            if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+        return -1;
+    }
+    bool alive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+};
+
+struct Watcher {
+    Display* dpy;
+    Window root;
+    XShmSegmentInfo shm{};
+    XImage* img = nullptr;
+    std::vector<std::vector<unsigned char>> refs;
+
+    explicit Watcher(const std::string& refdir) {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy) die("cannot open the display");
+        root = DefaultRootWindow(dpy);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, kW, kH);
+        shm.shmid = shmget(IPC_PRIVATE, img->bytes_per_line * img->height, IPC_CREAT | 0600);
+        shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        shm.readOnly = False;
+        XShmAttach(dpy, &shm);
+        XSync(dpy, False);
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        for (int s = 0; s < kSlots; ++s) refs.push_back(load_ref(refdir, s));
+    }
+
+    // The newest mapped top-level window big enough to hold the picture.
+    Window find(int& x, int& y) const {
+        Window r, p, *kids = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (!XQueryTree(dpy, root, &r, &p, &kids, &n)) return 0;
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable) continue;
+            if (a.width < kW || a.height < kH) continue;
+            Window child;
+            XTranslateCoordinates(dpy, kids[i], root, 0, 0, &x, &y, &child);
+            found = kids[i];
+        }
+        if (kids) XFree(kids);
+        return found;
+    }
+
+    // Nearest reference to the screen at (x, y), and its mean difference per channel.
+    int identify(int x, int y, double& dist) {
+        if (!XShmGetImage(dpy, root, img, x, y, AllPlanes)) {
+            dist = 1e9;
+            return -1;
+        }
+        const unsigned long rm = img->red_mask, gm = img->green_mask;
+        const int rs = rm == 0xff0000 ? 16 : 0, bs = rs == 16 ? 0 : 16;
+        (void)gm;
+        int best = -1;
+        double best_d = 1e18;
+        for (int s = 0; s < kSlots; ++s) {
+            long sum = 0;
+            const auto& ref = refs[s];
+            for (int yy = 1; yy < kH; yy += kGrid) {
+                const auto* row = reinterpret_cast<const uint32_t*>(img->data + yy * img->bytes_per_line);
+                const unsigned char* rr = &ref[yy * kW * 3];
+                for (int xx = 1; xx < kW; xx += kGrid) {
+                    const uint32_t px = row[xx];
+                    sum += std::abs(int((px >> rs) & 255) - rr[xx * 3]) +
+                           std::abs(int((px >> 8) & 255) - rr[xx * 3 + 1]) +
+                           std::abs(int((px >> bs) & 255) - rr[xx * 3 + 2]);
+                }
+            }
+            const double d = double(sum) / ((kH / kGrid) * (kW / kGrid) * 3);
+            if (d < best_d) best_d = d, best = s;
+        }
+        dist = best_d;
+        return best;
+    }
+
+    void pointer(int x, int y) {
+        XTestFakeMotionEvent(dpy, 0, x, y, CurrentTime);
+        XFlush(dpy);
+    }
+    void key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(dpy, sym);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XFlush(dpy);
+    }
+};
+
+int cycle_step(int a, int b) {
+    int d = ((b - a) % kSlots + kSlots) % kSlots;
+    return d > kSlots / 2 ? d - kSlots : d;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string refdir = "assets/frames";
+    int offx = 0, offy = 0, keys = 0;
+    double seconds = 10, rss_every = 0, threshold = 12;
+    bool corner = false, move = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") break;
+        if (i + 1 >= argc && a != "--corner" && a != "--move") die("option " + a + " needs a value");
+        if (a == "--refs") refdir = argv[++i];
+        else if (a == "--offset") std::sscanf(argv[++i], "%d,%d", &offx, &offy);
+        else if (a == "--seconds") seconds = std::atof(argv[++i]);
+        else if (a == "--keys") keys = std::atoi(argv[++i]);
+        else if (a == "--rss-every") rss_every = std::atof(argv[++i]);
+        else if (a == "--threshold") threshold = std::atof(argv[++i]);
+        else if (a == "--corner") corner = true;
+        else if (a == "--move") corner = move = true;
+        else die("unknown option " + a);
+    }
+    if (i + 1 >= argc) die("no command after --");
+
+    Watcher scr{refdir};
+    int ev_base = 0, err_base = 0;
+    if (!XDamageQueryExtension(scr.dpy, &ev_base, &err_base)) die("the X server has no DAMAGE extension");
+    const int sw = DisplayWidth(scr.dpy, 0), sh = DisplayHeight(scr.dpy, 0);
+    scr.pointer(sw - 1, sh - 1);  // away from where any window opens
+    XSync(scr.dpy, False);
+
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[i + 1], argv + i + 1);
+        _exit(127);
+    }
+    g_child = pid;
+    Proc proc{pid};
+
+    // Until the first frame: look for the window and its picture every millisecond.
+    Window win = 0;
+    int wx = 0, wy = 0, slot = -1;
+    double first_ms = NAN, dist = 0;
+    while (ms_since(t0) < 20000) {
+        if (!proc.alive()) die("the program ended before showing a frame");
+        if (!win) win = scr.find(wx, wy);
+        if (win) {
+            slot = scr.identify(wx + offx, wy + offy, dist);
+            if (slot >= 0 && dist < threshold) {
+                first_ms = ms_since(t0);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (std::isnan(first_ms)) die("no frame appeared within 20 s (nearest distance " + std::to_string(dist) + ")");
+    const int px = wx + offx, py = wy + offy;
+
+    // Every later drawing into the window arrives as a damage event.
+    Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
+    XSync(scr.dpy, False);
+    // SDL drops the motion of a pointer that lands in the window and rests:
+    // arrive from a nearby point inside, as a hand would.
+    if (corner) {
+        scr.pointer(px + 8, py + 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        scr.pointer(px, py);
+    }
+
+    struct Change {
+        double t;
+        int slot;
+    };
+    std::vector<Change> changes;
+    long damages = 0, unnamed = 0;
+    double worst_dist = 0;
+    std::mt19937 rng{12345};
+    // Waits up to `ms` for drawing; notes the frame on screen after each.
+    const auto watch = [&](double ms) {
+        const auto until = Clock::now() + std::chrono::duration<double, std::milli>(ms);
+        pollfd pfd{ConnectionNumber(scr.dpy), POLLIN, 0};
+        auto next_move = Clock::now();
+        while (Clock::now() < until) {
+            if (move && Clock::now() >= next_move) {
+                scr.pointer(px + static_cast<int>(rng() % 12), py + static_cast<int>(rng() % 12));
+                next_move = Clock::now() + std::chrono::milliseconds(7);
+            }
+            if (!XPending(scr.dpy)) {
+                const double left = std::chrono::duration<double, std::milli>(until - Clock::now()).count();
+                poll(&pfd, 1, std::clamp(static_cast<int>(left), 1, move ? 7 : 50));
+                continue;
+            }
+            XEvent e;
+            XNextEvent(scr.dpy, &e);
+            if (e.type != ev_base + XDamageNotify) continue;
+            XDamageSubtract(scr.dpy, damage, None, None);
+            ++damages;
+            double d = 0;
+            const int s = scr.identify(px, py, d);
+            const double t = ms_since(t0);
+            if (s < 0 || d >= threshold) {
+                ++unnamed;
+                continue;
+            }
+            worst_dist = std::max(worst_dist, d);
+            if (changes.empty() || changes.back().slot != s) changes.push_back({t, s});
+            slot = s;
+        }
+    };
+
+    watch(1000);  // loading done, pace settled
+    std::printf("first_ms=%.1f", first_ms);
+
+    changes.clear();
+    damages = unnamed = 0;
+    const double cpu0 = proc.cpu();
+    const double rec0 = ms_since(t0);
+    const long rss_start = proc.status_kb("VmRSS:");
+    if (rss_every > 0) {
+        for (double done = 0; done < seconds; done += rss_every) {
+            watch(rss_every * 1000);
+            std::fprintf(stderr, "t=%.0f s rss_kb=%ld\n", done + rss_every, proc.status_kb("VmRSS:"));
+        }
+    } else {
+        watch(seconds * 1000);
+    }
+    const double rec_s = (ms_since(t0) - rec0) / 1000;
+    const double cpu = proc.cpu() - cpu0;
+
+    // Frames: each change of picture; the first one seen only opens the count.
+    const long shown = static_cast<long>(changes.size()) - 1;
+    long skips = 0, wrap_skips = 0, repeats = 0;
+    std::vector<double> holds;
+    for (size_t c = 1; c < changes.size(); ++c) {
+        const int step = cycle_step(changes[c - 1].slot, changes[c].slot);
+        if (step != 1) {
+            ++skips;
+            if (changes[c].slot < changes[c - 1].slot) ++wrap_skips;
+        }
+        if (c >= 2 && changes[c].slot == changes[c - 2].slot) ++repeats;
+        if (c >= 2) holds.push_back(changes[c].t - changes[c - 1].t);
+    }
+    const double fps = (changes.size() >= 2)
+                           ? (changes.size() - 1) * 1000.0 / (changes.back().t - changes.front().t)
+                           : 0;
+    std::printf(" seconds=%.2f shown=%ld fps=%.2f skips=%ld wrap_skips=%ld repeats=%ld damages=%ld unnamed=%ld",
+                rec_s, shown, fps, skips, wrap_skips, repeats, damages, unnamed);
+    std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
+                shown > 0 ? cpu * 1000 / shown : NAN);
+    std::printf(" hold_median_ms=%.2f hold_p5_ms=%.2f hold_p95_ms=%.2f worst_dist=%.1f", median(holds),
+                quantile(holds, 0.05), quantile(holds, 0.95), worst_dist);
+    const long rss_end = proc.status_kb("VmRSS:");
+    std::printf(" rss_start_kb=%ld rss_end_kb=%ld", rss_start, rss_end);
+
+    // Key to frame: a run-backward key shows its first backward step; a
+    // run-forward key its first forward one.
+    if (keys > 0) {
+        std::vector<double> lat;
+        long missed = 0;
+        for (int k = 0; k < keys; ++k) {
+            watch(40 + rng() % 60);
+            const bool back = k % 2 == 0;
+            changes.clear();
+            const int before = slot;
+            scr.key(back ? XK_minus : XK_comma);
+            const auto tk = Clock::now();
+            double got = NAN;
+            int prev = before;
+            while (std::isnan(got) && ms_since(tk) < 500) {
+                const size_t seen = changes.size();
+                watch(1);
+                for (size_t c = seen; c < changes.size() && std::isnan(got); ++c) {
+                    const int step = cycle_step(prev, changes[c].slot);
+                    if (back ? step < 0 : step > 0)
+                        got = changes[c].t - std::chrono::duration<double, std::milli>(tk - t0).count();
+                    prev = changes[c].slot;
+                }
+            }
+            if (std::isnan(got)) ++missed;
+            else lat.push_back(got);
+        }
+        std::printf(" key_median_ms=%.2f key_max_ms=%.2f key_missed=%ld", median(lat), quantile(lat, 1.0), missed);
+    }
+
+    std::printf(" rss_peak_kb=%ld\n", proc.status_kb("VmHWM:"));
+    std::fflush(stdout);
+    kill(pid, SIGTERM);
+    for (int w = 0; w < 200 && proc.alive(); ++w) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (proc.alive()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}
