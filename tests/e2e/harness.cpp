@@ -1,0 +1,539 @@
+#include "harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "anim/frames.h"
+#include "anim/stored_frames.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+std::string env_or(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error{what}; }
+
+void pause_for(Seconds s) { std::this_thread::sleep_for(s); }
+
+// Xlib's default handler exits the process; a window that vanishes or is not
+// yet mapped is an ordinary event here, seen as a failed call.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::string program_path() { return env_or("SHORTSTROKE_EXE", SHORTSTROKE_EXE); }
+std::string xvfb_path() { return env_or("SHORTSTROKE_XVFB", SHORTSTROKE_XVFB); }
+std::string xdotool_path() { return env_or("SHORTSTROKE_XDOTOOL", SHORTSTROKE_XDOTOOL); }
+
+void note(const std::string& line) {
+    std::printf("[   NOTE   ] %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- Child
+
+Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env) {
+    char tmpl[] = "/tmp/shortstroke-e2e-XXXXXX";
+    const int err_fd = mkstemp(tmpl);
+    if (err_fd < 0) fail("cannot make a file for the child's stderr");
+    err_path_ = tmpl;
+
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry{*e};
+        const std::string name = entry.substr(0, entry.find('='));
+        if (env.find(name) == env.end()) env_strings.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        if (value) env_strings.push_back(name + "=" + *value);
+
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    posix_spawn_file_actions_addclose(&actions, err_fd);
+    started_ = Clock::now();
+    const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(err_fd);
+    if (rc != 0) fail("cannot start " + argv[0] + ": " + std::strerror(rc));
+}
+
+Child::~Child() {
+    if (running()) {
+        signal(SIGTERM);
+        if (!wait_exit(Seconds{3})) {
+            signal(SIGKILL);
+            wait_exit(Seconds{3});
+        }
+    }
+    if (!err_path_.empty()) unlink(err_path_.c_str());
+}
+
+std::optional<int> Child::wait_exit(Seconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (!status_) {
+        int st = 0;
+        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            break;
+        }
+        if (r < 0 && errno != EINTR) fail("lost the child process");
+        if (Clock::now() >= until) break;
+        pause_for(Seconds{0.005});
+    }
+    return status_;
+}
+
+bool Child::running() { return !wait_exit(Seconds{0}); }
+
+void Child::signal(int sig) {
+    if (!status_) kill(pid_, sig);
+}
+
+std::string Child::stderr_text() const {
+    std::ifstream in{err_path_};
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---------------------------------------------------------------- Xvfb
+
+Xvfb::Xvfb() {
+    // Xvfb writes the display number it chose to this pipe once it accepts clients.
+    int fds[2];
+    if (pipe(fds) != 0) fail("cannot make a pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    server_.emplace(std::vector<std::string>{xvfb_path(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             screen, "-nolisten", "tcp", "-noreset"});
+    close(fds[1]);
+    std::string number;
+    const auto until = Clock::now() + Seconds{20};
+    while (Clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1) break;  // closed: Xvfb gave up
+            if (c == '\n') break;
+            number += c;
+        } else if (!server_->running()) {
+            break;
+        }
+    }
+    close(fds[0]);
+    if (number.empty()) fail("Xvfb did not start: " + server_->stderr_text());
+    display_ = ":" + number;
+}
+
+// ---------------------------------------------------------------- XConnection
+
+XConnection::XConnection(const std::string& display) {
+    XSetErrorHandler(ignore_x_error);
+    dpy_ = XOpenDisplay(display.c_str());
+    if (dpy_ == nullptr) fail("cannot connect to " + display);
+}
+
+XConnection::~XConnection() {
+    if (dpy_ != nullptr) XCloseDisplay(dpy_);
+}
+
+namespace {
+
+std::string text_property(Display* dpy, Window w, const char* name) {
+    const Atom prop = XInternAtom(dpy, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(dpy, w, prop, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 8) out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Window> XConnection::find_window(const std::string& caption) const {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    // No window manager reparents under bare Xvfb: top-level windows are the root's children.
+    for (unsigned int i = 0; i < count && !found; ++i)
+        if (text_property(dpy_, children[i], "WM_NAME") == caption ||
+            text_property(dpy_, children[i], "_NET_WM_NAME") == caption)
+            found = children[i];
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+std::optional<WindowInfo> XConnection::info(Window w) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy_, w, &a)) return std::nullopt;
+    WindowInfo i;
+    i.width = a.width;
+    i.height = a.height;
+    i.viewable = a.map_state == IsViewable;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &i.x, &i.y, &child);
+    i.wm_name = text_property(dpy_, w, "WM_NAME");
+    i.net_wm_name = text_property(dpy_, w, "_NET_WM_NAME");
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(dpy_, w, &hints, &supplied)) {
+        i.has_min = (hints.flags & PMinSize) != 0;
+        i.has_max = (hints.flags & PMaxSize) != 0;
+        i.min_w = hints.min_width;
+        i.min_h = hints.min_height;
+        i.max_w = hints.max_width;
+        i.max_h = hints.max_height;
+    }
+    return i;
+}
+
+std::optional<Image> XConnection::grab(Window w, int x, int y, int width, int height) const {
+    XImage* xi = XGetImage(dpy_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                           ZPixmap);
+    if (xi == nullptr) return std::nullopt;
+    Image img{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    auto* out = img.rgb.data();
+    if (xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst && xi->red_mask == 0xff0000 &&
+        xi->green_mask == 0xff00 && xi->blue_mask == 0xff) {
+        for (int row = 0; row < height; ++row) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(xi->data) + static_cast<long>(row) * xi->bytes_per_line;
+            for (int col = 0; col < width; ++col, p += 4) {
+                *out++ = p[2];
+                *out++ = p[1];
+                *out++ = p[0];
+            }
+        }
+    } else {
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (mask == 0) return std::uint8_t{0};
+            int shift = 0;
+            while (((mask >> shift) & 1) == 0) ++shift;
+            const unsigned long max = mask >> shift;
+            return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+        };
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) {
+                const unsigned long px = XGetPixel(xi, col, row);
+                *out++ = channel(px, xi->red_mask);
+                *out++ = channel(px, xi->green_mask);
+                *out++ = channel(px, xi->blue_mask);
+            }
+    }
+    XDestroyImage(xi);
+    return img;
+}
+
+void XConnection::request_close(Window w) const {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &ev);
+    XSync(dpy_, False);
+}
+
+void XConnection::focus(Window w) const {
+    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
+    XSync(dpy_, False);
+}
+
+// ---------------------------------------------------------------- FrameBook
+
+FrameBook::FrameBook() {
+    for (int s = 0; s < kSlots; ++s) {
+        const anim::Frame f = anim::decode_frame(anim::stored_frame(s), anim::PixelOrder::RGBX);
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
+        for (std::size_t i = 0; i < f.pixels.size(); i += 4) rgb.insert(rgb.end(), &f.pixels[i], &f.pixels[i] + 3);
+        rgb_.push_back(std::move(rgb));
+    }
+}
+
+Image FrameBook::image(int slot) const {
+    return {kWidth, kHeight, rgb_.at(static_cast<std::size_t>(slot))};
+}
+
+FrameBook::Match FrameBook::identify(const Image& img) const {
+    if (img.width != kWidth || img.height != kHeight) return {};
+    constexpr int kGrid = 4;
+    Match best{-1, 1e9};
+    for (int s = 0; s < kSlots; ++s) {
+        const auto& ref = rgb_[s];
+        long sum = 0;
+        int count = 0;
+        for (int y = kGrid / 2; y < kHeight; y += kGrid)
+            for (int x = kGrid / 2; x < kWidth; x += kGrid) {
+                const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 3;
+                sum += std::abs(img.rgb[i] - ref[i]) + std::abs(img.rgb[i + 1] - ref[i + 1]) +
+                       std::abs(img.rgb[i + 2] - ref[i + 2]);
+                count += 3;
+            }
+        const double d = static_cast<double>(sum) / count;
+        if (d < best.distance) best = {s, d};
+    }
+    if (best.distance > kMatchLimit) best.slot = kNoMatch;
+    return best;
+}
+
+double FrameBook::distance(const Image& img, int slot) const {
+    if (img.width != kWidth || img.height != kHeight) return 1e9;
+    const auto& ref = rgb_.at(static_cast<std::size_t>(slot));
+    long sum = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) sum += std::abs(img.rgb[i] - ref[i]);
+    return static_cast<double>(sum) / static_cast<double>(ref.size());
+}
+
+// ---------------------------------------------------------------- Recording
+
+int wrap(int slot) { return ((slot % FrameBook::kSlots) + FrameBook::kSlots) % FrameBook::kSlots; }
+
+int cycle_step(int from, int to) {
+    const int d = wrap(to - from);
+    return d > FrameBook::kSlots / 2 ? d - FrameBook::kSlots : d;
+}
+
+std::vector<int> Recording::slots() const {
+    std::vector<int> out;
+    for (const auto& s : shown) out.push_back(s.slot);
+    return out;
+}
+
+namespace {
+
+int steps(const Recording& r, int sign) {
+    int total = 0;
+    int prev = -1;
+    for (const auto& s : r.shown) {
+        if (s.slot < 0) continue;
+        if (prev >= 0) {
+            const int d = cycle_step(prev, s.slot);
+            if (d * sign > 0) total += d * sign;
+        }
+        prev = s.slot;
+    }
+    return total;
+}
+
+}  // namespace
+
+int Recording::forward_steps() const { return steps(*this, 1); }
+int Recording::backward_steps() const { return steps(*this, -1); }
+
+std::string Recording::describe() const {
+    std::ostringstream out;
+    out.precision(3);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i != 0) out << ' ';
+        if (shown[i].slot == FrameBook::kNoPicture)
+            out << 'x';
+        else if (shown[i].slot < 0)
+            out << '?';
+        else
+            out << shown[i].slot;
+        out << '@' << shown[i].first.count();
+    }
+    return out.str();
+}
+
+// ---------------------------------------------------------------- App
+
+const std::string App::kCaption =
+    "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit";
+
+const FrameBook& App::frames() {
+    static const FrameBook book;
+    return book;
+}
+
+App::App() { x_.emplace(xvfb_.display()); }
+
+App::~App() {
+    child_.reset();
+    x_.reset();
+}
+
+void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
+    frames();  // decoded before the clock starts
+    // The window opens centred; a pointer already over it would give the
+    // program an entry movement and with it a pointer pace.
+    xdo({"mousemove", "0", "0"});
+    std::map<std::string, std::optional<std::string>> all{
+        {"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    for (const auto& [k, v] : env) all[k] = v;
+    child_.emplace(std::vector<std::string>{program_path()}, all);
+    const auto until = Clock::now() + Seconds{20};
+    for (;;) {
+        if (auto w = x_->find_window(kCaption)) {
+            if (auto i = x_->info(*w); i && i->viewable) {
+                window_ = *w;
+                info_ = *i;
+                break;
+            }
+        }
+        if (!child_->running())
+            fail("the program ended before its window appeared, status " +
+                 std::to_string(*child_->wait_exit(Seconds{0})) + ", stderr: " + child_->stderr_text());
+        if (Clock::now() > until) fail("no window captioned \"" + kCaption + "\" appeared");
+        pause_for(Seconds{0.002});
+    }
+    x_->focus(window_);
+}
+
+std::string App::ended() {
+    if (!child_) return "not started";
+    const auto status = child_->wait_exit(Seconds{0});
+    if (!status) return "";
+    return "the program ended with status " + std::to_string(*status) + ", stderr: " + child_->stderr_text();
+}
+
+void App::wait_running() {
+    const Recording r = wait_for(1, Seconds{20});
+    if (r.shown.empty() || r.shown.back().slot != 1) fail("the animation did not reach frame 1: " + r.describe());
+}
+
+std::optional<Image> App::grab_client() const {
+    return x_->grab(window_, 0, 0, info_.width, info_.height);
+}
+
+FrameBook::Match App::frame() const {
+    const auto img = x_->grab(window_, kAreaX, kAreaY, FrameBook::kWidth, FrameBook::kHeight);
+    return img ? frames().identify(*img) : FrameBook::Match{FrameBook::kNoPicture, 0};
+}
+
+Recording App::record(Seconds duration, const std::function<bool(const Recording&)>& stop) const {
+    Recording r;
+    r.start = Clock::now();
+    const auto until = r.start + duration;
+    for (;;) {
+        const auto m = frame();
+        const auto now = Clock::now();
+        if (m.slot < 0 && std::getenv("SHORTSTROKE_E2E_DUMP")) {
+            static int n = 0;
+            const auto img = x_->grab(window_, 0, 0, info_.width, info_.height);
+            note("unmatched sample, distance " + std::to_string(m.distance) + (img ? "" : " (no image)"));
+            if (img && n < 5) {
+                std::ofstream out{"/tmp/e2e-dump-" + std::to_string(n++) + ".ppm"};
+                out << "P6\n" << img->width << ' ' << img->height << "\n255\n";
+                out.write(reinterpret_cast<const char*>(img->rgb.data()), static_cast<long>(img->rgb.size()));
+            }
+        }
+        const Seconds t = now - r.start;
+        if (!r.shown.empty() && r.shown.back().slot == m.slot) {
+            r.shown.back().last = t;
+            ++r.shown.back().samples;
+        } else {
+            r.shown.push_back({m.slot, t, t, 1});
+        }
+        if ((stop && stop(r)) || now >= until) break;
+        // Leave the cores to the program and the server between samples.
+        pause_for(Seconds{0.001});
+    }
+    return r;
+}
+
+std::optional<int> App::settle(Seconds quiet, Seconds timeout) const {
+    const Recording r = record(timeout, [quiet](const Recording& r) {
+        const auto& last = r.shown.back();
+        return last.slot >= 0 && last.last - last.first >= quiet;
+    });
+    const auto& last = r.shown.back();
+    if (last.slot >= 0 && last.last - last.first >= quiet) return last.slot;
+    return std::nullopt;
+}
+
+Recording App::wait_for(int slot, Seconds timeout) const {
+    return record(timeout, [slot](const Recording& r) { return r.shown.back().slot == slot; });
+}
+
+void App::xdo(const std::vector<std::string>& args) const {
+    const auto c = xdo_async(args);
+    const auto status = c->wait_exit(Seconds{10});
+    if (!status || *status != 0) fail("xdotool failed: " + c->stderr_text());
+}
+
+namespace {
+
+std::vector<std::string> key_args(const std::string& keysyms) {
+    std::vector<std::string> args{"key"};
+    std::istringstream in{keysyms};
+    for (std::string k; in >> k;) args.push_back(k);
+    return args;
+}
+
+}  // namespace
+
+void App::key(const std::string& keysyms) const { xdo(key_args(keysyms)); }
+
+std::unique_ptr<Child> App::xdo_async(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{xdotool_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<Child>(argv, std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_.display()}});
+}
+
+std::unique_ptr<Child> App::key_async(const std::string& keysyms) const { return xdo_async(key_args(keysyms)); }
+
+int App::stop() const {
+    key("space");
+    // A stop shows when a frame outlasts three holds at the start pace.
+    const auto f = settle(Seconds{0.7}, Seconds{10});
+    if (!f) fail("the animation did not stop after a step key");
+    return *f;
+}
+
+namespace {
+
+std::vector<std::string> move_args(const WindowInfo& w, int x, int y) {
+    return {"mousemove", std::to_string(w.x + App::kAreaX + x), std::to_string(w.y + App::kAreaY + y)};
+}
+
+}  // namespace
+
+void App::move(int x, int y) const { xdo(move_args(info_, x, y)); }
+
+std::unique_ptr<Child> App::move_async(int x, int y) const { return xdo_async(move_args(info_, x, y)); }
+
+void App::click() const { xdo({"click", "1"}); }
+
+}  // namespace e2e

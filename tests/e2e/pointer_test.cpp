@@ -1,0 +1,236 @@
+// The pointer: its pace over the picture, drive mode's one-frame steps, the
+// run restored on leaving it, a held button's movements off the picture, and
+// the double-click that ends the program.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "harness.h"
+#include "running_app.h"
+
+namespace e2e {
+namespace {
+
+// At the start pace about 5 frames a second; any pointer pace about one a refresh.
+constexpr int kStartPaceMaxSteps = 9;  // in one second, with room
+constexpr int kFastMinSteps = 20;      // in one second, far below 60 to allow a busy machine
+
+struct Move {
+    int x, y;
+    int step;  // expected on screen
+};
+
+class Pointer : public RunningApp {
+protected:
+    // Moves the pointer and lets the program take the movement in a pump of its own.
+    void move(int x, int y) {
+        app.move(x, y);
+        app.record(Seconds{0.12});
+    }
+    // The frame once the screen has rested a while (drive mode holds 2 ms, so
+    // a rest of a few refreshes is a stop).
+    int rest() {
+        const auto f = app.settle(Seconds{0.25}, Seconds{5});
+        if (!f) throw std::runtime_error{"the screen did not come to rest"};
+        return *f;
+    }
+    // Makes drive-mode movements one at a time, each checked for its one-frame
+    // step from the frame before; `seen` gathers the frames for the log.
+    int expect_steps(int f, std::initializer_list<Move> moves, std::ostringstream& seen) {
+        for (const Move& m : moves) {
+            app.move(m.x, m.y);
+            const int now = rest();
+            seen << ' ' << now;
+            EXPECT_EQ(now, wrap(f + m.step)) << "movement to (" << m.x << "," << m.y << ")";
+            f = now;
+        }
+        return f;
+    }
+};
+
+// ------------------------------------------------------------ free mode
+
+struct Spot {
+    const char* name;
+    int x, y;  // display-area point
+};
+void PrintTo(const Spot& c, std::ostream* os) { *os << c.name; }
+
+class FreeMovement : public Pointer, public ::testing::WithParamInterface<Spot> {};
+
+TEST_P(FreeMovement, OverThePictureRunsFarFasterThanTheStartPace) {
+    const Recording before = app.record(Seconds{1});
+    EXPECT_LE(before.forward_steps(), kStartPaceMaxSteps) << before.describe();
+    app.move(GetParam().x, GetParam().y);
+    const Recording r = app.record(Seconds{1});
+    note(std::string{"frames moved in 1 s: "} + std::to_string(before.forward_steps()) + " at the start, " +
+         std::to_string(r.forward_steps()) + " after a movement to (" + std::to_string(GetParam().x) + "," +
+         std::to_string(GetParam().y) + ")");
+    EXPECT_GE(r.forward_steps(), kFastMinSteps) << r.describe();
+    EXPECT_EQ(r.backward_steps(), 0) << r.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, FreeMovement,
+                         ::testing::Values(Spot{"TopLeft", 0, 0}, Spot{"Centre", 256, 192},
+                                           Spot{"BottomRight", 511, 383}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(Pointer, MovementsOffThePictureLeaveThePace) {
+    // The border's two pixels on the left, top and right, and beside the window.
+    const Spot off[] = {{"left border", -2, 100},  {"inner left border", -1, 200}, {"top border", 200, -2},
+                        {"inner top border", 300, -1}, {"right border", 512, 150},  {"outer right border", 513, 250},
+                        {"right of the window", 600, 200}, {"above the window", 256, -60}};
+    for (const Spot& s : off) app.move(s.x, s.y);
+    const Recording r = app.record(Seconds{1.2});
+    note("after movements over the border and beside the window: " + r.describe());
+    EXPECT_LE(r.forward_steps(), kStartPaceMaxSteps) << r.describe();
+    EXPECT_GE(r.forward_steps(), 3) << r.describe();
+    EXPECT_EQ(r.backward_steps(), 0) << r.describe();
+}
+
+// ------------------------------------------------------------ drive mode
+
+TEST_F(Pointer, ClickThenMovementsStepOneFrameEach) {
+    move(256, 100);
+    app.click();
+    // In drive mode the run goes on until the first movement, which steps and stops it.
+    move(256, 120);
+    const int f0 = rest();
+    std::ostringstream seen;
+    seen << f0;
+    expect_steps(f0,
+                 {{256, 140, 1}, {256, 180, 1}, {256, 181, 1}, {300, 181, 1},   // down, down, a pixel, sideways
+                  {200, 181, 1}, {200, 150, -1}, {200, 100, -1}, {200, 99, -1},  // sideways, up, up, a pixel
+                  {0, 0, -1}, {0, 383, 1}},                                       // corners
+                 seen);
+    note("drive-mode movements showed: " + seen.str());
+}
+
+struct Entry {
+    const char* name;
+    const char* key;  // typed before entering drive mode; nullptr keeps the start run
+    int direction;    // of the run in force on entering, restored on leaving; 0 for a stop
+};
+void PrintTo(const Entry& c, std::ostream* os) { *os << c.name; }
+
+class DriveMode : public Pointer, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(DriveMode, SecondClickRestoresTheRun) {
+    const Entry& c = GetParam();
+    move(256, 100);  // at the pointer pace, one frame a refresh, from here on
+    if (c.key != nullptr) {
+        app.key(c.key);
+        app.record(Seconds{0.3});
+    }
+    app.click();
+    app.record(Seconds{0.2});
+    // Across the first movement: a step forward, or only a stop where a + or - run's flag cancels it.
+    const auto moving = app.move_async(256, 140);
+    const Recording first = app.record(Seconds{0.8});
+    ASSERT_TRUE(moving->wait_exit(Seconds{10}));
+    note(std::string{c.name} + ": across the first drive movement " + first.describe());
+    ASSERT_FALSE(first.shown.empty());
+    EXPECT_GT((first.shown.back().last - first.shown.back().first).count(), 0.3) << "no stop: " << first.describe();
+    const int f0 = first.shown.back().slot;
+    if (c.direction < 0) {
+        EXPECT_EQ(first.forward_steps(), 0) << first.describe();
+    } else if (c.direction > 0) {
+        EXPECT_EQ(first.backward_steps(), 0) << first.describe();
+    } else {
+        EXPECT_EQ(first.slots().size(), 2u) << first.describe();
+        EXPECT_EQ(first.forward_steps(), 1) << first.describe();
+    }
+    // A movement then steps one frame.
+    app.move(256, 160);
+    const int f1 = rest();
+    EXPECT_EQ(f1, wrap(f0 + 1));
+    // Well past the double-click time since the first click, so this is a click of its own.
+    app.record(Seconds{0.6});
+    app.click();
+    const Recording r = app.record(Seconds{1});
+    note(std::string{c.name} + ": after leaving drive mode " + r.describe());
+    ASSERT_TRUE(app.child().running()) << "the second click ended the program";
+    if (c.direction > 0) {
+        EXPECT_GE(r.forward_steps(), kFastMinSteps) << r.describe();
+        EXPECT_EQ(r.backward_steps(), 0) << r.describe();
+    } else if (c.direction < 0) {
+        EXPECT_GE(r.backward_steps(), kFastMinSteps) << r.describe();
+        EXPECT_EQ(r.forward_steps(), 0) << r.describe();
+    } else {
+        EXPECT_EQ(r.slots(), std::vector<int>{f1}) << r.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, DriveMode,
+                         ::testing::Values(Entry{"StartRun", nullptr, 1}, Entry{"PlusRun", "plus", 1},
+                                           Entry{"MinusRun", "minus", -1}, Entry{"Stopped", "space", 0}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(Pointer, HeldButtonReportsMovementsOffThePicture) {
+    move(256, 200);
+    app.click();
+    move(256, 220);  // the first drive movement stops the run
+    const int f0 = rest();
+    // Pressed over the picture and held: movements anywhere step, even above
+    // the window. The press comes after the double-click time, or it would end the program.
+    app.record(Seconds{0.6});
+    app.xdo({"mousedown", "1"});
+    std::ostringstream seen;
+    seen << f0;
+    expect_steps(f0, {{256, -40, -1}, {256, -80, -1}, {-40, -80, 1}, {-60, -100, -1}, {600, 500, 1}, {-60, -120, -1}},
+                 seen);
+    // Released off the picture: no click, drive mode goes on; unheld movements off it are not reported.
+    app.xdo({"mouseup", "1"});
+    const int before = rest();
+    seen << " | released " << before;
+    app.move(256, -150);
+    app.move(700, 100);
+    const Recording quiet = app.record(Seconds{0.5});
+    EXPECT_EQ(quiet.slots(), std::vector<int>{before}) << quiet.describe();
+    // Back over the picture, lower than the last reported point: one step forward.
+    app.move(256, 300);
+    const int last = rest();
+    seen << " -> " << last;
+    EXPECT_EQ(last, wrap(before + 1));
+    note("held-button movements showed: " + seen.str());
+}
+
+// ------------------------------------------------------------ double-click
+
+struct DoubleClick {
+    const char* name;
+    int x, y;
+    bool ends;
+};
+void PrintTo(const DoubleClick& c, std::ostream* os) { *os << c.name; }
+
+class DoubleClicks : public Pointer, public ::testing::WithParamInterface<DoubleClick> {};
+
+TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
+    const DoubleClick& c = GetParam();
+    app.move(c.x, c.y);
+    app.xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    const auto status = app.wait_exit(Seconds{c.ends ? 5.0 : 1.0});
+    if (c.ends) {
+        ASSERT_TRUE(status) << "still running after a double-click";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(app.child().stderr_text(), "");
+    } else {
+        EXPECT_FALSE(status) << "ended by a double-click off the picture";
+        // No click registered either: still the start run at the start pace.
+        const Recording r = app.record(Seconds{1});
+        EXPECT_LE(r.forward_steps(), kStartPaceMaxSteps) << r.describe();
+        EXPECT_GE(r.forward_steps(), 3) << r.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, DoubleClicks,
+                         ::testing::Values(DoubleClick{"Centre", 256, 192, true},
+                                           DoubleClick{"Corner", 0, 0, true},
+                                           DoubleClick{"Border", -1, 100, false}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,196 @@
+// The window as it opens, the animation it starts with, and the ways the
+// program ends: by request, by signal, and for want of a display.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kClientWidth = 516;
+constexpr int kClientHeight = 386;
+
+TEST(Window, OpensWithItsCaptionAtAFixedSize) {
+    App app;
+    app.launch();
+    const WindowInfo& w = app.info();
+    EXPECT_EQ(w.wm_name, App::kCaption);
+    EXPECT_EQ(w.net_wm_name, App::kCaption);
+    EXPECT_EQ(w.width, kClientWidth);
+    EXPECT_EQ(w.height, kClientHeight);
+    // Not resizable: the size hints pin both bounds to the client size.
+    ASSERT_TRUE(w.has_min && w.has_max);
+    EXPECT_EQ(w.min_w, kClientWidth);
+    EXPECT_EQ(w.min_h, kClientHeight);
+    EXPECT_EQ(w.max_w, kClientWidth);
+    EXPECT_EQ(w.max_h, kClientHeight);
+}
+
+// Luminance-like sum of a pixel's channels.
+int tone(const std::array<std::uint8_t, 3>& p) { return p[0] + p[1] + p[2]; }
+
+TEST(Window, FrameSitsInASunkenTwoToneBorder) {
+    App app;
+    app.launch();
+    app.wait_running();
+    const auto img = app.grab_client();
+    ASSERT_TRUE(img);
+    // Each border line is one colour along its whole length.
+    const auto column = [&](int x) {
+        const auto first = img->at(x, App::kAreaY);
+        for (int y = App::kAreaY; y < kClientHeight; ++y)
+            if (img->at(x, y) != first) return -1;
+        return tone(first);
+    };
+    const auto row = [&](int y) {
+        const auto first = img->at(App::kAreaX, y);
+        for (int x = App::kAreaX; x < kClientWidth - App::kAreaX; ++x)
+            if (img->at(x, y) != first) return -1;
+        return tone(first);
+    };
+    const int outer_left = column(0), inner_left = column(1);
+    const int outer_right = column(kClientWidth - 1), inner_right = column(kClientWidth - 2);
+    const int outer_top = row(0), inner_top = row(1);
+    for (int t : {outer_left, inner_left, outer_right, inner_right, outer_top, inner_top}) ASSERT_GE(t, 0);
+    // Two tones deep on each side; shadow above and to the left, light to the right.
+    EXPECT_NE(outer_left, inner_left);
+    EXPECT_NE(outer_right, inner_right);
+    EXPECT_EQ(outer_top, outer_left);
+    EXPECT_EQ(inner_top, inner_left);
+    EXPECT_LT(std::max(outer_left, inner_left), std::min(outer_right, inner_right));
+    std::ostringstream tones;
+    tones << "border tones (R+G+B): outer left/top " << outer_left << ", inner left/top " << inner_left
+          << ", inner right " << inner_right << ", outer right " << outer_right;
+    note(tones.str());
+}
+
+TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
+    App app;
+    app.launch();
+    // From the window's appearance until the animation has gone through a few frames.
+    const Recording r = app.record(Seconds{4}, [](const Recording& r) {
+        int seen = 0;
+        for (const auto& s : r.shown) seen += s.slot >= 0;
+        return seen >= 9;
+    });
+    note("after launch the screen showed (slot@seconds): " + r.describe());
+    // Anything before frame 0 is the blank window.
+    auto first = std::find_if(r.shown.begin(), r.shown.end(), [](const Shown& s) { return s.slot >= 0; });
+    ASSERT_NE(first, r.shown.end());
+    EXPECT_EQ(first->slot, 0);
+    const Seconds to_first = (r.start - app.child().started()) + first->first;
+    note("process start to frame 0 on screen: " + std::to_string(to_first.count() * 1000) + " ms");
+
+    std::vector<const Shown*> frames;
+    for (auto it = first; it != r.shown.end(); ++it)
+        if (it->slot >= 0) frames.push_back(&*it);
+    std::vector<int> slots;
+    for (const Shown* s : frames) slots.push_back(s->slot);
+    // Holds of the frames seen from start to end, after loading.
+    std::vector<double> holds;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) holds.push_back((frames[i + 1]->first - frames[i]->first).count());
+    std::vector<int> expected(slots.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    EXPECT_EQ(slots, expected) << r.describe();
+
+    // About 0.2 s a frame; wide bounds, the machine is shared.
+    ASSERT_GE(holds.size(), 5u);
+    std::sort(holds.begin(), holds.end());
+    const double median = holds[holds.size() / 2];
+    note("median hold at the start pace: " + std::to_string(median) + " s");
+    EXPECT_GT(median, 0.12);
+    EXPECT_LT(median, 0.4);
+
+    // What is on screen is the frame itself, not something near it.
+    const auto img = app.x().grab(app.window(), App::kAreaX, App::kAreaY, FrameBook::kWidth, FrameBook::kHeight);
+    ASSERT_TRUE(img);
+    const auto m = App::frames().identify(*img);
+    ASSERT_GE(m.slot, 0);
+    EXPECT_LT(App::frames().distance(*img, m.slot), 0.5);
+}
+
+struct Ending {
+    const char* name;
+    void (*end)(App&);
+};
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
+class Ends : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(Ends, WithStatusZero) {
+    App app;
+    app.launch();
+    app.wait_running();
+    GetParam().end(app);
+    const auto status = app.wait_exit(Seconds{5});
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.child().stderr_text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Ends,
+    ::testing::Values(Ending{"CloseRequest", [](App& a) { a.x().request_close(a.window()); }},
+                      Ending{"Sigterm", [](App& a) { a.child().signal(SIGTERM); }},
+                      Ending{"Sigint", [](App& a) { a.child().signal(SIGINT); }}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+// A display number nobody serves: neither a socket nor a lock file.
+std::string dead_display() {
+    for (int n = 990;; ++n) {
+        struct stat st {};
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) return ":" + std::to_string(n);
+    }
+}
+
+struct NoDisplayCase {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> env;
+};
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutDisplay, OneLineOnStderrAndStatusOne) {
+    auto env = GetParam().env;
+    if (env.count("DISPLAY") && env["DISPLAY"] == "dead") env["DISPLAY"] = dead_display();
+    // A session's runtime folder, without which the Wayland library prints a line of its own.
+    char runtime[] = "/tmp/shortstroke-e2e-runtime-XXXXXX";
+    if (env.count("XDG_RUNTIME_DIR")) {
+        ASSERT_NE(mkdtemp(runtime), nullptr);
+        env["XDG_RUNTIME_DIR"] = runtime;
+    }
+    env.emplace("SDL_VIDEODRIVER", std::nullopt);
+    env.emplace("WAYLAND_DISPLAY", std::nullopt);
+    env.emplace("DISPLAY", std::nullopt);
+    Child c{{program_path()}, env};
+    const auto status = c.wait_exit(Seconds{15});
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 1);
+    const std::string err = c.stderr_text();
+    note("stderr: " + err.substr(0, err.find('\n')));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_GT(err.size(), 1u);
+    EXPECT_EQ(err.back(), '\n');
+    if (env.count("XDG_RUNTIME_DIR")) rmdir(runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WithoutDisplay,
+    ::testing::Values(NoDisplayCase{"Unset", {}}, NoDisplayCase{"Empty", {{"DISPLAY", ""}}},
+                      NoDisplayCase{"Dead", {{"DISPLAY", "dead"}}},
+                      NoDisplayCase{"DeadWayland",
+                                    {{"WAYLAND_DISPLAY", "shortstroke-e2e-none"}, {"XDG_RUNTIME_DIR", "fresh"}}}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+}  // namespace
+}  // namespace e2e
