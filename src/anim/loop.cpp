@@ -37,7 +37,9 @@ void run(AnimState& s, const FrameTable& pic, View& view, Clock& clock, Duration
         view.show(pic.at(static_cast<std::size_t>(kFrameCount * s.hl + s.l)));
         const Duration wait = std::max(hold(s.k), refresh);
         const Instant now = clock.now();
-        if (due + refresh < now) due = now;
+        // Compared as a difference: a deadline at the end of time (a huge
+        // pace) plus a refresh would overflow.
+        if (now > due && now - due > refresh) due = now;
         due = (Instant::max() - due < wait) ? Instant::max() : due + wait;
         clock.sleep_until(due);
         if (!view.pump()) return;

@@ -1,11 +1,20 @@
 #include "app/input.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "app/layout.h"
 
 namespace app {
 namespace {
 
 std::uint32_t bit(Uint8 button) { return button < 32 ? std::uint32_t{1} << button : 0; }
+
+// A window coordinate relative to the display area. A captured pointer may
+// report any int, so the offset is taken wide and held to the int range.
+int from_area(int v, int origin) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) - origin, INT_MIN, INT_MAX));
+}
 
 }  // namespace
 
@@ -32,12 +41,18 @@ Outcome Input::handle(const SDL_Event& e) {
 
 Outcome Input::text(const char* utf8) {
     // One handler call per character. Characters beyond 16 bits cannot be
-    // typed into the handler and are skipped, as are malformed bytes.
+    // typed into the handler and are skipped, as are malformed bytes. Overlong
+    // forms are malformed too: decoded, one of them would be an ESC or a
+    // command that no key sent.
+    constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};  // by continuation bytes
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p != 0) {
         int extra = 0;
         std::uint32_t code = *p;
-        if (code >= 0xF0) {
+        if (code >= 0xF8) {
+            ++p;  // no UTF-8 sequence starts so
+            continue;
+        } else if (code >= 0xF0) {
             extra = 3;
             code &= 0x07;
         } else if (code >= 0xE0) {
@@ -59,7 +74,7 @@ Outcome Input::text(const char* utf8) {
             }
             code = (code << 6) | (*p & 0x3F);
         }
-        if (!whole || code > 0xFFFF) continue;
+        if (!whole || code < kLeast[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0xFFFF) continue;
         if (key_press(state_, static_cast<int>(code)) == Outcome::End) return Outcome::End;
     }
     return Outcome::Continue;
@@ -67,7 +82,7 @@ Outcome Input::text(const char* utf8) {
 
 void Input::motion(int x, int y) {
     if (held_ == 0 && !over_frame(x, y)) return;
-    mouse_move(state_, to_units(x - kAreaX, y - kAreaY));
+    mouse_move(state_, to_units(from_area(x, kAreaX), from_area(y, kAreaY)));
 }
 
 Outcome Input::button_down(const SDL_MouseButtonEvent& b) {

@@ -1,0 +1,420 @@
+// Input storms: random events pushed through SDL's event queue into the real
+// window, its handlers and the animation loop, on SDL's offscreen driver with
+// a fake clock, so that the huge paces extreme pointer positions make cost no
+// time. The state's invariants are checked at every iteration.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "anim/loop.h"
+#include "app/main_form.h"
+
+namespace {
+
+using anim::Duration;
+using anim::Instant;
+
+// Time that passes only when the loop sleeps.
+class FakeClock final : public anim::Clock {
+public:
+    Instant now() override { return now_; }
+    void sleep_until(Instant t) override { now_ = std::max(now_, t); }
+
+private:
+    Instant now_{};
+};
+
+std::string describe(const anim::AnimState& s) {
+    std::ostringstream out;
+    out << "l=" << s.l << " n=" << s.n << " m=" << s.m << " mm=" << s.mm << " nm=" << s.nm;
+    return out.str();
+}
+
+// What must hold whenever a handler may have run: empty when it does.
+std::string broken_between_iterations(const anim::AnimState& s) {
+    if (s.l < 0 || s.l >= anim::kFrameCount) return "frame out of range: " + describe(s);
+    if (s.m == 1 && s.mm == 1) return "both run flags set: " + describe(s);
+    if (s.n < -2 || s.n > 3) return "unknown command: " + describe(s);
+    if (s.nm != 0 && s.nm != 1) return "unknown drive mode: " + describe(s);
+    if (s.hl != 0) return "frame bank moved: " + describe(s);
+    return {};
+}
+
+// ... and right after the rules, when every command has been carried out.
+std::string broken_after_rules(const anim::AnimState& s) {
+    if (s.n != 0 && s.n != 1) return "command left after the rules: " + describe(s);
+    return broken_between_iterations(s);
+}
+
+// UTF-8 of one code point, any value up to 0x10FFFF.
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Random events of every kind the window can receive, except those that end
+// the program: no ESC key press, no ESC character, no double-click, no quit.
+class Storm {
+public:
+    explicit Storm(std::uint64_t seed, Uint32 window_id) : rng_{seed}, window_id_{window_id} {}
+
+    SDL_Event next() {
+        SDL_Event e{};
+        const int kind = pick(100);
+        if (kind < 25) text(e);
+        else if (kind < 50) motion(e);
+        else if (kind < 65) button(e);
+        else if (kind < 75) key(e);
+        else if (kind < 90) window(e);
+        else other(e);
+        return e;
+    }
+
+    std::uint32_t pick(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
+
+private:
+    // Coordinates on the frame, near its edges, far away, and the extremes.
+    int coordinate(int size) {
+        switch (pick(6)) {
+        case 0: return static_cast<int>(pick(static_cast<std::uint32_t>(size) + 4));
+        case 1: return static_cast<int>(pick(9)) - 4 + (pick(2) ? 0 : size);
+        case 2: return static_cast<int>(pick(20001)) - 10000;
+        case 3: return static_cast<int>(rng_());
+        case 4: {
+            constexpr int kEdges[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, 2, 3, INT_MAX - 1, INT_MAX};
+            return kEdges[pick(std::size(kEdges))];
+        }
+        default: return static_cast<int>(pick(40)) + 1;  // near the top-left corner: full pace
+        }
+    }
+
+    std::uint32_t code_point() {
+        switch (pick(8)) {
+        case 0: return static_cast<unsigned char>("+-,/*. "[pick(7)]);
+        case 1: return 0x20 + pick(0x5F);                    // printable ASCII
+        case 2: {                                            // controls, but not ESC
+            const std::uint32_t c = 1 + pick(0x1F);
+            return c == 27 ? 0x7F : c;
+        }
+        case 3: return 0x80 + pick(0x80);                    // Latin-1
+        case 4: return 0x100 + pick(0xD800 - 0x100);         // the rest of the first plane
+        case 5: return 0xE000 + pick(0x2000);                // private use, specials
+        case 6: return 0x10000 + pick(0x100000);             // beyond 16 bits
+        default: return 0x2B + pick(5);                      // more command characters
+        }
+    }
+
+    void text(SDL_Event& e) {
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window_id_;
+        std::string s;
+        const std::uint32_t count = 1 + pick(8);
+        for (std::uint32_t i = 0; i < count && s.size() < 27; ++i) {
+            if (pick(10) == 0) {
+                // A malformed byte: a stray continuation, a lone lead byte or
+                // a byte no UTF-8 uses; never one that ends a string.
+                const char bad = static_cast<char>(0x80 + pick(0x80));
+                s += bad;
+            } else {
+                append_utf8(s, code_point());
+            }
+        }
+        std::memcpy(e.text.text, s.data(), s.size());
+    }
+
+    void motion(SDL_Event& e) {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window_id_;
+        e.motion.state = pick(3) == 0 ? SDL_BUTTON_LMASK : 0;
+        e.motion.x = coordinate(516);
+        e.motion.y = coordinate(386);
+        e.motion.xrel = coordinate(516);
+        e.motion.yrel = coordinate(386);
+    }
+
+    void button(SDL_Event& e) {
+        e.type = pick(2) ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = window_id_;
+        e.button.button = pick(3) ? static_cast<Uint8>(1 + pick(3)) : static_cast<Uint8>(pick(256));
+        e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        const Uint8 clicks = static_cast<Uint8>(pick(256));
+        e.button.clicks = clicks == 2 ? 1 : clicks;  // a double-click ends the program
+        e.button.x = coordinate(516);
+        e.button.y = coordinate(386);
+    }
+
+    void key(SDL_Event& e) {
+        e.type = pick(2) ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_id_;
+        SDL_Keycode sym = static_cast<SDL_Keycode>(rng_());
+        if (pick(2)) sym = static_cast<SDL_Keycode>(pick(0x80));
+        // ESC pressed ends the program; released it does nothing.
+        if (sym == SDLK_ESCAPE && e.type == SDL_KEYDOWN) sym = SDLK_PLUS;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(pick(SDL_NUM_SCANCODES));
+        e.key.keysym.mod = static_cast<Uint16>(pick(0x10000));
+        e.key.repeat = static_cast<Uint8>(pick(2));
+    }
+
+    void window(SDL_Event& e) {
+        constexpr Uint8 kEvents[] = {
+            SDL_WINDOWEVENT_SHOWN,        SDL_WINDOWEVENT_HIDDEN,      SDL_WINDOWEVENT_EXPOSED,
+            SDL_WINDOWEVENT_MOVED,        SDL_WINDOWEVENT_RESIZED,     SDL_WINDOWEVENT_SIZE_CHANGED,
+            SDL_WINDOWEVENT_MINIMIZED,    SDL_WINDOWEVENT_MAXIMIZED,   SDL_WINDOWEVENT_RESTORED,
+            SDL_WINDOWEVENT_ENTER,        SDL_WINDOWEVENT_LEAVE,       SDL_WINDOWEVENT_FOCUS_GAINED,
+            SDL_WINDOWEVENT_FOCUS_LOST,   SDL_WINDOWEVENT_TAKE_FOCUS,  SDL_WINDOWEVENT_HIT_TEST,
+            SDL_WINDOWEVENT_CLOSE,        SDL_WINDOWEVENT_NONE};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = pick(8) ? window_id_ : static_cast<Uint32>(rng_());
+        e.window.event = kEvents[pick(std::size(kEvents))];
+        e.window.data1 = coordinate(516);
+        e.window.data2 = coordinate(386);
+    }
+
+    void other(SDL_Event& e) {
+        constexpr Uint32 kTypes[] = {SDL_MOUSEWHEEL, SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE,
+                                     SDL_USEREVENT, SDL_RENDER_TARGETS_RESET, SDL_DROPBEGIN};
+        e.type = kTypes[pick(std::size(kTypes))];
+        if (e.type == SDL_MOUSEWHEEL) {
+            e.wheel.windowID = window_id_;
+            e.wheel.x = coordinate(10);
+            e.wheel.y = coordinate(10);
+        }
+        if (e.type == SDL_TEXTEDITING) {
+            e.edit.windowID = window_id_;
+            std::strcpy(e.edit.text, "\x1b+");
+            e.edit.start = coordinate(4);
+            e.edit.length = coordinate(4);
+        }
+    }
+
+    std::mt19937_64 rng_;
+    Uint32 window_id_;
+};
+
+void push(const SDL_Event& e) {
+    SDL_Event copy = e;
+    ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+}
+
+SDL_Event esc_key() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    return e;
+}
+
+SDL_Event text_event(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+    return e;
+}
+
+class StormTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    std::uint64_t seed() const {
+        // A failing run names its seed; SHORTSTROKE_STORM_SEED repeats it.
+        const char* fixed = std::getenv("SHORTSTROKE_STORM_SEED");
+        return fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+    }
+
+    app::SdlVideo video;
+    app::MainForm form;
+};
+
+// The loop's view: the real window, with a storm pushed into SDL's queue
+// before each pump and the state checked around every step.
+class StormView final : public anim::View {
+public:
+    StormView(app::MainForm& form, anim::Clock& clock, Storm& storm, long events, Duration refresh)
+        : form_{form}, clock_{clock}, storm_{storm}, left_{events}, refresh_{refresh} {}
+
+    void show(const anim::Frame& frame) override {
+        if (ended_) fault("a frame was shown after the end request");
+        if (const std::string broken = broken_after_rules(form_.state()); !broken.empty()) fault(broken);
+        if (&frame != &form_.pic()[static_cast<std::size_t>(form_.state().l)]) fault("shown frame is not frame l");
+        // No frame follows another sooner than one display refresh.
+        const Instant now = clock_.now();
+        if (shows_ > 0 && now != Instant::max() && now - last_show_ < refresh_) fault("frame held under a refresh");
+        last_show_ = now;
+        ++shows_;
+        const anim::AnimState& s = form_.state();
+        drive_ += s.nm == 1;
+        full_ += anim::hold(s.k) <= refresh_;
+        stalled_ += anim::hold(s.k) > std::chrono::hours{1};
+        form_.show(frame);
+    }
+
+    bool pump() override {
+        if (left_ <= 0) {
+            // The storm is over: ESC must end the program at this very pump,
+            // before a command queued behind it runs.
+            push(esc_key());
+            push(text_event("-"));
+            const int n_before = form_.state().n;
+            ended_ = true;
+            const bool go_on = form_.pump();
+            if (go_on) fault("ESC after the storm did not end the program");
+            if (form_.state().n != n_before) fault("an event after ESC was handled");
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            return go_on;
+        }
+        const long batch = std::min<long>(left_, 1 + storm_.pick(512));
+        for (long i = 0; i < batch; ++i) push(storm_.next());
+        left_ -= batch;
+        pushed_ += batch;
+        // Now and then the window itself is minimised, hidden and brought back.
+        if (storm_.pick(64) == 0) {
+            SDL_Window* w = form_.window();
+            switch (storm_.pick(4)) {
+            case 0: SDL_MinimizeWindow(w); break;
+            case 1: SDL_RestoreWindow(w); break;
+            case 2: SDL_HideWindow(w); break;
+            default: SDL_ShowWindow(w); SDL_RaiseWindow(w); break;
+            }
+        }
+        const bool go_on = form_.pump();
+        if (!go_on) fault("the storm ended the program");
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0)
+            fault("a pump left events in the queue");
+        if (const std::string broken = broken_between_iterations(form_.state()); !broken.empty()) fault(broken);
+        return go_on;
+    }
+
+    long pushed() const { return pushed_; }
+    long shows() const { return shows_; }
+    // Iterations in drive mode, at full pace, and at a pace of hours or more.
+    long drive() const { return drive_; }
+    long full() const { return full_; }
+    long stalled() const { return stalled_; }
+    const std::string& first_fault() const { return fault_; }
+
+private:
+    void fault(const std::string& what) {
+        if (fault_.empty()) fault_ = what + " (after " + std::to_string(pushed_) + " events)";
+    }
+
+    app::MainForm& form_;
+    anim::Clock& clock_;
+    Storm& storm_;
+    long left_;
+    Duration refresh_;
+    long pushed_ = 0;
+    long shows_ = 0;
+    long drive_ = 0, full_ = 0, stalled_ = 0;
+    Instant last_show_{};
+    bool ended_ = false;
+    std::string fault_;
+};
+
+TEST_F(StormTest, AMillionRandomEventsKeepTheStateSoundAndEscStillEndsAtOnce) {
+    const std::uint64_t s = seed();
+    SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
+    ASSERT_TRUE(form.load());
+
+    FakeClock clock;
+    Storm storm{s, SDL_GetWindowID(form.window())};
+    constexpr Duration kRefresh{16'666'667};
+    StormView view{form, clock, storm, 1'000'000, kRefresh};
+    anim::run(form.state(), form.pic(), view, clock, kRefresh);
+
+    EXPECT_EQ(view.first_fault(), "");
+    EXPECT_EQ(view.pushed(), 1'000'000);
+    EXPECT_GT(view.shows(), 1000);
+    // The storm reached each regime of the loop.
+    EXPECT_GT(view.drive(), 0);
+    EXPECT_GT(view.full(), 0);
+    EXPECT_GT(view.stalled(), 0);
+}
+
+TEST_F(StormTest, StormDuringLoadingLeavesEveryFrameLoaded) {
+    const std::uint64_t s = seed();
+    SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
+    Storm storm{s, SDL_GetWindowID(form.window())};
+    for (int i = 0; i < 50'000; ++i) push(storm.next());
+
+    ASSERT_TRUE(form.load());
+    EXPECT_EQ(broken_between_iterations(form.state()), "");
+    for (const anim::Frame& f : form.pic()) EXPECT_EQ(f.pixels.size(), std::size_t{anim::Frame::kPitch} * anim::kFrameHeight);
+}
+
+// Each way of ending, placed at random in a stream, ends the pump there: what
+// comes before it is handled, nothing after it.
+TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
+    const std::uint64_t s = seed();
+    SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
+    Storm storm{s, SDL_GetWindowID(form.window())};
+
+    SDL_Event double_click{};
+    double_click.type = SDL_MOUSEBUTTONDOWN;
+    double_click.button.button = SDL_BUTTON_LEFT;
+    double_click.button.clicks = 2;
+    double_click.button.x = 100;
+    double_click.button.y = 100;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const SDL_Event enders[] = {esc_key(), quit, double_click, text_event("a\x1b" "b"), text_event("\x1b")};
+
+    for (const SDL_Event& ender : enders) {
+        for (int round = 0; round < 20; ++round) {
+            const int before = static_cast<int>(storm.pick(1000));
+            for (int i = 0; i < before; ++i) push(storm.next());
+            push(text_event("*"));
+            push(ender);
+            push(text_event("-"));
+            EXPECT_FALSE(form.pump()) << "ending event of type " << ender.type;
+            EXPECT_EQ(form.state().n, 2) << "the command before the end was lost, or one after it ran";
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            form.state() = anim::AnimState{};
+        }
+    }
+}
+
+// Bytes that no keyboard sends, however they decode, are not characters: an
+// overlong form of ESC must not end the program, one of '+' must not run it.
+TEST_F(StormTest, MalformedTextIsNeverACharacter) {
+    const char* const malformed[] = {
+        "\xC0\x9B",          "\xE0\x80\x9B",     "\xF0\x80\x80\x9B",  // overlong ESC
+        "\xC0\xAB",          "\xE0\x80\xAB",     "\xF0\x80\x80\xAB",  // overlong '+'
+        "\xED\xA0\x80",      "\xED\xBF\xBF",                          // UTF-16 surrogates
+        "\xF8\x88\x80\x80\x80", "\xFF", "\xC3", "\x9B", "\xE2\x82",   // invalid, cut short, stray
+    };
+    for (const char* text : malformed) {
+        form.state().n = 0;
+        push(text_event(text));
+        EXPECT_TRUE(form.pump()) << "bytes " << testing::PrintToString(std::string{text});
+        EXPECT_EQ(form.state().n, 0) << "bytes " << testing::PrintToString(std::string{text});
+    }
+    // Sound characters around the damage still count.
+    push(text_event("\xC0\x9B+\xFF"));
+    EXPECT_TRUE(form.pump());
+    EXPECT_EQ(form.state().n, 3);
+}
+
+}  // namespace
