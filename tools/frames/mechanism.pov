@@ -78,9 +78,14 @@ camera {
 background { srgb <0, 38, 83> / 255 }
 
 // ---------------------------------------------------------------- lights
-light_source { <-260, 420, -380> color rgb 1.05 }
-light_source { <380, 160, -300> color rgb 0.35 shadowless }
+// A key light from the upper left casts the only shadows; two shadowless
+// fills keep the shadowed sides readable, and a weak light from the camera
+// lifts faces turned toward the viewer (the right crown, the plates) so
+// that less flat ambient is needed and round parts keep their shading.
+light_source { <-260, 420, -380> color rgb 0.95 }
+light_source { <380, 160, -300> color rgb 0.42 shadowless }
 light_source { <60, 300, 400> color rgb 0.30 shadowless }
+light_source { CamCentre - 1000 * CamDir color rgb 0.22 shadowless }
 
 // Studio surroundings seen only in reflections, so metals have something
 // to mirror while the picture background stays flat.
@@ -107,34 +112,36 @@ sphere {
   pigment { srgb <0.88, 0.48, 0.30> }
   normal { onion 0.12 scale <0.45, 0.45, 1000> turbulence 0.015 }
   finish {
-    diffuse 0.62 brilliance 2.2
-    specular 0.85 roughness 0.008 metallic
-    reflection { 0.32 metallic }
-    ambient 0.08
+    diffuse 0.48 brilliance 2.0
+    specular 0.80 roughness 0.012 metallic
+    reflection { 0.42 metallic }
+    ambient 0.06
   }
 }
 #declare ShaftT = texture {
   pigment { srgb <0.88, 0.48, 0.30> }
   normal { gradient z 0.10 scale 0.35 }
   finish {
-    diffuse 0.62 brilliance 2.2
-    specular 0.85 roughness 0.008 metallic
-    reflection { 0.32 metallic }
-    ambient 0.08
+    diffuse 0.48 brilliance 2.0
+    specular 0.80 roughness 0.012 metallic
+    reflection { 0.42 metallic }
+    ambient 0.06
   }
 }
 #declare YokeT = texture {
-  pigment { srgb <0.88, 0.92, 0.42> }
-  finish { diffuse 0.72 specular 0.25 roughness 0.03 ambient 0.10 }
+  pigment { srgb <0.93, 0.97, 0.44> }
+  finish { diffuse 0.72 brilliance 1.2 specular 0.30 roughness 0.02 ambient 0.08 }
 }
 #declare CrownT = texture {
-  pigment { srgb <0.64, 0.675, 0.32> }
-  finish { diffuse 0.70 specular 0.20 roughness 0.04 ambient 0.10 }
+  pigment { srgb <0.72, 0.76, 0.36> }
+  finish { diffuse 0.75 specular 0.20 roughness 0.04 ambient 0.08 }
 }
 #declare LandT = texture {
   pigment { srgb <0.86, 0.88, 0.74> }
-  finish { diffuse 0.65 specular 0.6 roughness 0.01 metallic 0.4 ambient 0.10
-           reflection { 0.10 } }
+  // Ground steel: a crisp highlight and a little mirror so the rings read
+  // as metal behind the glass.
+  finish { diffuse 0.62 brilliance 1.5 specular 0.75 roughness 0.006 metallic 0.4
+           ambient 0.08 reflection { 0.14 } }
 }
 #declare GrooveT = texture {
   pigment { srgb <0.20, 0.21, 0.12> }
