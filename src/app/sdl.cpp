@@ -1,5 +1,7 @@
 #include "app/sdl.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -11,9 +13,23 @@ const char* env(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// True when the session offers a D-Bus: an address in the environment, or the
+// per-user socket the bus library looks for without one.
+bool session_bus_present() {
+    if (env("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
+    const char* runtime = env("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime != nullptr && stat((std::string{runtime} + "/bus").c_str(), &st) == 0;
+}
+
 }  // namespace
 
 SdlVideo::SdlVideo() {
+    // SDL asks the session bus about input methods and the screen saver. With
+    // no bus the bus library would autolaunch one: a fork and exec at every
+    // start (a daemon left behind where dbus-launch is installed), and a leak
+    // in its failure path. An address that connects nowhere spares all that.
+    if (!session_bus_present()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // Without a choice of ours SDL would fall back to a headless driver and
     // show the window to nobody; name the window system the session offers.
     if (env("SDL_VIDEODRIVER") == nullptr) {

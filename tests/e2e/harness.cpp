@@ -536,4 +536,9 @@ std::unique_ptr<Child> App::move_async(int x, int y) const { return xdo_async(mo
 
 void App::click() const { xdo({"click", "1"}); }
 
+void App::kill_server(int sig) {
+    x_.reset();
+    xvfb_.server().signal(sig);
+}
+
 }  // namespace e2e

@@ -61,6 +61,7 @@ public:
     static constexpr int kHeight = 1024;
     Xvfb();
     const std::string& display() const { return display_; }
+    Child& server() { return *server_; }
 
 private:
     std::optional<Child> server_;
@@ -214,6 +215,10 @@ public:
     std::string ended();
     // Waits for the program to end; its status or nullopt on timeout.
     std::optional<int> wait_exit(Seconds timeout) { return child_->wait_exit(timeout); }
+    // Takes the X server away under the running program with `sig`, after
+    // closing the harness's own connection, which would otherwise end the test;
+    // after it only the program's process can be asked about.
+    void kill_server(int sig);
 
 private:
     Xvfb xvfb_;

@@ -1,0 +1,134 @@
+// The program as a process on a private Xvfb (the end-to-end harness): the
+// window's close request ends it with status 0 in every phase, and an X
+// server that dies under it ends it promptly with a message.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+// Brings the running program into one of its phases.
+struct Phase {
+    const char* name;
+    void (*enter)(App&);
+};
+void PrintTo(const Phase& p, std::ostream* os) { *os << p.name; }
+
+void start_pace(App&) {}
+
+void full_pace(App& a) {
+    // A pointer has to move within the picture to be seen; it comes to rest
+    // on the top-left pixel, where each frame is held one refresh.
+    a.move(8, 8);
+    a.move(0, 0);
+}
+
+void stopped(App& a) {
+    a.key("space");  // one step forward, then stop
+    ASSERT_TRUE(a.settle(Seconds{0.6}, Seconds{10})) << "the animation did not stop";
+}
+
+void drive_mode(App& a) {
+    a.move(256, 192);
+    a.click();
+    a.move(256, 220);  // one step in drive mode, which also stops the run
+    ASSERT_TRUE(a.settle(Seconds{0.6}, Seconds{10})) << "drive mode did not settle";
+}
+
+const Phase kStartPace{"StartPace", start_pace};
+const Phase kFullPace{"FullPace", full_pace};
+const Phase kStopped{"Stopped", stopped};
+const Phase kDriveMode{"DriveMode", drive_mode};
+
+std::string name_of(const testing::TestParamInfo<Phase>& info) { return info.param.name; }
+
+class CloseRequest : public testing::TestWithParam<Phase> {};
+
+TEST_P(CloseRequest, EndsWithStatusZero) {
+    App app;
+    app.launch();
+    app.wait_running();
+    GetParam().enter(app);
+    app.x().request_close(app.window());
+    const auto status = app.wait_exit(Seconds{5});
+    ASSERT_TRUE(status) << "still running after the close request";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.child().stderr_text(), "");
+}
+
+// Running at the start pace is the end-to-end tests' case already.
+INSTANTIATE_TEST_SUITE_P(Robust, CloseRequest, testing::Values(kStopped, kDriveMode, kFullPace), name_of);
+
+TEST(CloseRequestWhileLoading, EndsWithStatusZeroBeforeTheAnimationRuns) {
+    App app;
+    app.launch();
+    // Loading lasts some tens of milliseconds once the window is up: the
+    // program is paused at once, and the request sent into the pause.
+    app.child().signal(SIGSTOP);
+    const int on_screen = app.frame().slot;
+    if (on_screen > 0) {
+        app.child().signal(SIGCONT);
+        GTEST_SKIP() << "loading was over before the program could be paused (frame " << on_screen << " shown)";
+    }
+    app.x().request_close(app.window());
+    bool paused = true;
+    const Recording r = app.record(Seconds{5}, [&](const Recording&) {
+        if (paused) app.child().signal(SIGCONT);
+        paused = false;
+        return !app.child().running();
+    });
+    const auto status = app.wait_exit(Seconds{5});
+    ASSERT_TRUE(status) << "still running after the close request";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.child().stderr_text(), "");
+    // The loop's first iteration shows frame 1 before it looks at events.
+    const auto seen = r.slots();
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), 1), seen.end()) << r.describe();
+}
+
+struct Death {
+    Phase phase;
+    int signal;
+};
+void PrintTo(const Death& d, std::ostream* os) { *os << d.phase.name << "/" << d.signal; }
+
+class ServerDies : public testing::TestWithParam<Death> {};
+
+TEST_P(ServerDies, ProgramEndsPromptlyWithAMessage) {
+    App app;
+    app.launch();
+    app.wait_running();
+    GetParam().phase.enter(app);
+    const std::string display = app.xvfb().display();
+
+    const auto killed = Clock::now();
+    app.kill_server(GetParam().signal);
+    // A hold at the start pace is 0.2 s: the next look at the connection
+    // comes within it. Neither spinning nor hanging gets out of here.
+    const auto status = app.wait_exit(Seconds{3});
+    ASSERT_TRUE(status) << "still running 3 s after the X server died";
+    const double after = Seconds{Clock::now() - killed}.count();
+    EXPECT_EQ(*status, 1);
+    const std::string err = app.child().stderr_text();
+    EXPECT_NE(err.find(display), std::string::npos) << "no word of the lost display " << display << ": " << err;
+    note("ended " + std::to_string(after) + " s after the server, status " + std::to_string(*status) +
+         ", stderr: " + err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, ServerDies,
+                         testing::Values(Death{kStartPace, SIGKILL}, Death{kFullPace, SIGKILL},
+                                         Death{kStopped, SIGKILL}, Death{kDriveMode, SIGKILL},
+                                         Death{kFullPace, SIGTERM}),
+                         [](const testing::TestParamInfo<Death>& info) {
+                             return std::string{info.param.phase.name} +
+                                    (info.param.signal == SIGKILL ? "Killed" : "Terminated");
+                         });
+
+}  // namespace
