@@ -279,6 +279,19 @@ void XConnection::focus(Window w) const {
     XSync(dpy_, False);
 }
 
+void XConnection::warp(int x, int y) const {
+    XWarpPointer(dpy_, None, DefaultRootWindow(dpy_), 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+}
+
+std::pair<int, int> XConnection::pointer() const {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return {rx, ry};
+}
+
 // ---------------------------------------------------------------- FrameBook
 
 FrameBook::FrameBook() {
@@ -398,7 +411,7 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     frames();  // decoded before the clock starts
     // The window opens centred; a pointer already over it would give the
     // program an entry movement and with it a pointer pace.
-    xdo({"mousemove", "0", "0"});
+    x_->warp(0, 0);
     std::map<std::string, std::optional<std::string>> all{
         {"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
     for (const auto& [k, v] : env) all[k] = v;
@@ -530,7 +543,14 @@ std::vector<std::string> move_args(const WindowInfo& w, int x, int y) {
 
 }  // namespace
 
-void App::move(int x, int y) const { xdo(move_args(info_, x, y)); }
+void App::move(int x, int y) const {
+    xdo(move_args(info_, x, y));
+    // A move that did not land would leave a test reading the wrong thing.
+    const std::pair<int, int> want{info_.x + kAreaX + x, info_.y + kAreaY + y};
+    const auto until = Clock::now() + Seconds{1};
+    while (x_->pointer() != want)
+        if (Clock::now() > until) fail("the pointer did not move to " + std::to_string(x) + "," + std::to_string(y));
+}
 
 std::unique_ptr<Child> App::move_async(int x, int y) const { return xdo_async(move_args(info_, x, y)); }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     // What the window's close control sends: a WM_DELETE_WINDOW client message.
     void request_close(Window w) const;
     void focus(Window w) const;
+    // Puts the pointer at a root-window point directly. Used to park it: on a
+    // server with no window mapped yet, xdotool's moves are silently lost.
+    void warp(int x, int y) const;
+    std::pair<int, int> pointer() const;
 
 private:
     Display* dpy_ = nullptr;

@@ -14,10 +14,14 @@ protected:
         app.launch();
         app.wait_running();
     }
-    // A failure with the program gone says how it went.
+    // A failure says how the program went: whether it ended, and what it printed.
     void TearDown() override {
-        if (HasFailure())
-            if (const auto how = app.ended(); !how.empty()) note(how);
+        if (!HasFailure()) return;
+        if (const auto how = app.ended(); !how.empty()) {
+            note(how);
+        } else if (const auto err = app.child().stderr_text(); !err.empty()) {
+            note("the program's stderr so far:\n" + err);
+        }
     }
     App app;
 };
