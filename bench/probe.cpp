@@ -11,6 +11,7 @@
 //     --move            keep the pointer moving near that corner (endurance)
 //     --keys N          then send N run-backward / run-forward keys and time them
 //     --rss-every S     print the resident memory every S seconds
+//     --server PID      also report the CPU of this process (the X server)
 //
 // It prints one line of name=value pairs; times in ms, CPU in s, memory in kB.
 
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -88,19 +90,17 @@ std::vector<unsigned char> load_ref(const std::string& dir, int slot) {
 
 struct Proc {
     pid_t pid;
-    double cpu() const {  // user + system seconds of every thread
-        std::ifstream f{"/proc/" + std::to_string(pid) + "/stat"};
-        std::string s{std::istreambuf_iterator<char>{f}, {}};
-        const auto close = s.rfind(')');
-        if (close == std::string::npos) return 0;
-        std::istringstream in{s.substr(close + 2)};
-        std::string field;
-        double ut = 0, st = 0;
-        for (int i = 3; i <= 15 && in >> field; ++i) {
-            if (i == 14) ut = std::stod(field);
-            if (i == 15) st = std::stod(field);
+    // User and system seconds of every living thread, to the nanosecond
+    // (the scheduler's own count; /proc/PID/stat counts in 10 ms ticks).
+    double cpu() const {
+        double sum = 0;
+        const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator{dir, std::filesystem::directory_options::skip_permission_denied}) {
+            std::ifstream f{task.path() / "schedstat"};
+            double ns = 0;
+            if (f >> ns) sum += ns / 1e9;
         }
-        return (ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        return sum;
     }
     long status_kb(const char* key) const {
         std::ifstream f{"/proc/" + std::to_string(pid) + "/status"};
@@ -217,6 +217,7 @@ double quantile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
     std::string refdir = "assets/frames";
     int offx = 0, offy = 0, keys = 0;
+    pid_t server = 0;
     double seconds = 10, rss_every = 0, threshold = 12;
     bool corner = false, move = false;
     int i = 1;
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
         else if (a == "--keys") keys = std::atoi(argv[++i]);
         else if (a == "--rss-every") rss_every = std::atof(argv[++i]);
         else if (a == "--threshold") threshold = std::atof(argv[++i]);
+        else if (a == "--server") server = std::atoi(argv[++i]);
         else if (a == "--corner") corner = true;
         else if (a == "--move") corner = move = true;
         else die("unknown option " + a);
@@ -329,6 +331,8 @@ int main(int argc, char** argv) {
     changes.clear();
     damages = unnamed = 0;
     const double cpu0 = proc.cpu();
+    const Proc xserver{server};
+    const double server0 = server ? xserver.cpu() : 0;
     const double rec0 = ms_since(t0);
     const long rss_start = proc.status_kb("VmRSS:");
     if (rss_every > 0) {
@@ -341,6 +345,7 @@ int main(int argc, char** argv) {
     }
     const double rec_s = (ms_since(t0) - rec0) / 1000;
     const double cpu = proc.cpu() - cpu0;
+    const double server_cpu = server ? xserver.cpu() - server0 : NAN;
 
     // Frames: each change of picture; the first one seen only opens the count.
     const long shown = static_cast<long>(changes.size()) - 1;
@@ -362,6 +367,7 @@ int main(int argc, char** argv) {
                 rec_s, shown, fps, skips, wrap_skips, repeats, damages, unnamed);
     std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
                 shown > 0 ? cpu * 1000 / shown : NAN);
+    std::printf(" server_cpu_per_frame_ms=%.3f", shown > 0 ? server_cpu * 1000 / shown : NAN);
     std::printf(" hold_median_ms=%.2f hold_p5_ms=%.2f hold_p95_ms=%.2f worst_dist=%.1f", median(holds),
                 quantile(holds, 0.05), quantile(holds, 0.95), worst_dist);
     const long rss_end = proc.status_kb("VmRSS:");
