@@ -1,7 +1,6 @@
 #include "app/input.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "app/layout.h"
 
@@ -81,6 +80,9 @@ Outcome Input::text(const char* utf8) {
 }
 
 void Input::motion(int x, int y) {
+    if (x == last_x_ && y == last_y_) return;
+    last_x_ = x;
+    last_y_ = y;
     if (held_ == 0 && !over_frame(x, y)) return;
     mouse_move(state_, to_units(from_area(x, kAreaX), from_area(y, kAreaY)));
 }

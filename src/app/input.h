@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "anim/state.h"
@@ -27,6 +28,10 @@ private:
     // Buttons pressed over the frame and not yet released: while any is held,
     // the pointer is captured and movements anywhere are reported.
     std::uint32_t held_ = 0;
+    // Where the last pointer movement was. SDL repeats a position when the
+    // captured pointer leaves and re-enters the window; that is no movement.
+    int last_x_ = INT_MIN;
+    int last_y_ = INT_MIN;
 };
 
 }  // namespace app

@@ -218,11 +218,6 @@ class HeldCrossing : public Pointer, public ::testing::WithParamInterface<Crossi
 // one step, the way the pointer went, and nothing after it.
 TEST_P(HeldCrossing, StepsOnceTheWayThePointerWent) {
     const Crossing& c = GetParam();
-    // A forward step from the extra event is hidden by a forward movement; only an upward one shows it.
-    if (c.at_once && c.step < 0)
-        GTEST_SKIP() << "known fault: when the pointer leaves the window right after the press, SDL's capture "
-                        "reports the crossing as a second motion event at the same point; the program takes "
-                        "it as a sideways movement, a forward step that overrides the upward one";
     move(256, 200);
     app.click();
     move(256, 220);

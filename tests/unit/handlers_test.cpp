@@ -233,6 +233,23 @@ TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
     EXPECT_EQ(pace(), -1.0f);
 }
 
+TEST(Input, ARepeatedPositionIsNoMovement) {
+    // SDL reports the captured pointer's crossing of the window edge as a
+    // second motion at the same point; taken as a movement it would step
+    // forward after an upward drag.
+    AnimState s;
+    s.nm = 1;
+    app::Input input{s};
+    input.handle(button(SDL_MOUSEBUTTONDOWN, 100, 100));
+    input.handle(motion(100, 50));
+    input.handle(motion(100, -30));
+    s.n = kUnchanged;
+    input.handle(motion(100, -30));
+    EXPECT_EQ(s.n, kUnchanged);
+    input.handle(motion(100, -31));
+    EXPECT_EQ(s.n, -2);
+}
+
 TEST(Input, ClickAndDoubleClick) {
     AnimState s;
     app::Input input{s};
