@@ -400,7 +400,8 @@ int main(int argc, char** argv) {
             if (std::isnan(got)) ++missed;
             else lat.push_back(got);
         }
-        std::printf(" key_median_ms=%.2f key_max_ms=%.2f key_missed=%ld", median(lat), quantile(lat, 1.0), missed);
+        std::printf(" key_median_ms=%.2f key_p90_ms=%.2f key_max_ms=%.2f key_missed=%ld", median(lat),
+                    quantile(lat, 0.9), quantile(lat, 1.0), missed);
     }
 
     std::printf(" rss_peak_kb=%ld\n", proc.status_kb("VmHWM:"));
