@@ -103,11 +103,16 @@ void MainForm::draw_border(SDL_Surface* s) {
     fill(right, 0, 1, kClientHeight, 255, 255, 255);     // outer right
     fill(right - 1, 1, 1, kClientHeight - 1, 212, 208, 200);  // inner right
     bordered_ = s;
+    shown_ = nullptr;  // a new surface holds no frame yet
     if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
 }
 
 void MainForm::show(const anim::Frame& frame) {
     SDL_Surface* s = surface();
+    // A stopped animation shows the same frame on every iteration: it is on
+    // the surface and the screen already (exposures are redrawn in pump()).
+    if (&frame == shown_) return;
+    shown_ = &frame;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) throw SdlError{"cannot draw the window"};
     auto* origin = static_cast<Uint8*>(s->pixels) + kAreaY * s->pitch + kAreaX * s->format->BytesPerPixel;
     // A frame decoded in the surface's own layout differs from it at most in

@@ -42,6 +42,7 @@ private:
     Input input_{state_};
     anim::PixelOrder order_;           // the window surface's pixel layout, frames are decoded into it
     SDL_Surface* bordered_ = nullptr;  // the surface the border is drawn on
+    const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
 };
 
 }  // namespace app

@@ -91,6 +91,16 @@ TEST_F(MainFormTest, EveryTableSlotHoldsItsOwnFrame) {
     }
 }
 
+TEST_F(MainFormTest, AnyOrderOfFramesLeavesExactlyTheLastOnScreen) {
+    // Jumps, steps both ways, repeats (which copy nothing) and wraps must all
+    // end in the exact frame.
+    ASSERT_TRUE(form.load());
+    for (int s : {1, 2, 4, 3, 3, 17, 0, 16, 9, 9, 10, 8, 0}) {
+        form.show(form.pic()[s]);
+        ASSERT_EQ(differences(s), 0) << "slot " << s;
+    }
+}
+
 TEST_F(MainFormTest, PumpDispatchesInputToTheHandlers) {
     push_text("+");
     EXPECT_TRUE(form.pump());
