@@ -1,6 +1,5 @@
 #include "app/main_form.h"
 
-#include <array>
 #include <chrono>
 #include <string>
 
