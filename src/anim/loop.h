@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <span>
 
 #include "anim/frames.h"
 #include "anim/state.h"

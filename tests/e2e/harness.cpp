@@ -455,6 +455,15 @@ FrameBook::Match App::frame() const {
     return img ? frames().identify(*img) : FrameBook::Match{FrameBook::kNoPicture, 0};
 }
 
+Recording App::record_resumed(Seconds duration, const std::function<bool(const Recording&)>& stop) {
+    bool paused = true;
+    return record(duration, [&](const Recording& r) {
+        if (paused) child_->signal(SIGCONT);
+        paused = false;
+        return stop && stop(r);
+    });
+}
+
 Recording App::record(Seconds duration, const std::function<bool(const Recording&)>& stop) const {
     Recording r;
     r.start = Clock::now();

@@ -196,6 +196,9 @@ public:
     // recording so far. With SHORTSTROKE_E2E_DUMP set, the first few samples
     // that match no frame are written to /tmp/e2e-dump-N.ppm for a look.
     Recording record(Seconds duration, const std::function<bool(const Recording&)>& stop = {}) const;
+    // record() for a program paused with SIGSTOP: it is resumed right after the
+    // first sample, so the recording starts from the frame it was paused on.
+    Recording record_resumed(Seconds duration, const std::function<bool(const Recording&)>& stop = {});
     // The slot once the screen has shown it unchanged for `quiet`; nullopt if
     // it does not settle within `timeout`.
     std::optional<int> settle(Seconds quiet, Seconds timeout) const;

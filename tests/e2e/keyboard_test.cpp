@@ -60,13 +60,10 @@ TEST_P(KeyFromStop, ShowsThePredictedFrames) {
     } else {
         typing = app.key_async(c.keys);
     }
-    bool paused = several;
     const std::size_t want = c.offsets.size() + 1;
-    const Recording r = app.record(Seconds{c.runs ? 4.0 : 1.2}, [&](const Recording& r) {
-        if (paused) app.child().signal(SIGCONT);
-        paused = false;
-        return c.runs && r.shown.size() > want;
-    });
+    const Seconds duration{c.runs ? 4.0 : 1.2};
+    const auto enough = [&](const Recording& r) { return c.runs && r.shown.size() > want; };
+    const Recording r = several ? app.record_resumed(duration, enough) : app.record(duration, enough);
     if (typing) {
         ASSERT_TRUE(typing->wait_exit(Seconds{10}));
     }
@@ -237,12 +234,7 @@ TEST(KeyboardLoading, EscapeWhileFramesLoadEndsWithoutRunning) {
         GTEST_SKIP() << "loading was over before the program could be paused: " << r0.describe();
     }
     app.key("Escape");
-    bool paused = true;
-    const Recording r = app.record(Seconds{3}, [&](const Recording&) {
-        if (paused) app.child().signal(SIGCONT);
-        paused = false;
-        return !app.child().running();
-    });
+    const Recording r = app.record_resumed(Seconds{3}, [&](const Recording&) { return !app.child().running(); });
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after ESC";
     EXPECT_EQ(*status, 0);

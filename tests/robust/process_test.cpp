@@ -78,12 +78,7 @@ TEST(CloseRequestWhileLoading, EndsWithStatusZeroBeforeTheAnimationRuns) {
         GTEST_SKIP() << "loading was over before the program could be paused (frame " << on_screen << " shown)";
     }
     app.x().request_close(app.window());
-    bool paused = true;
-    const Recording r = app.record(Seconds{5}, [&](const Recording&) {
-        if (paused) app.child().signal(SIGCONT);
-        paused = false;
-        return !app.child().running();
-    });
+    const Recording r = app.record_resumed(Seconds{5}, [&](const Recording&) { return !app.child().running(); });
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_EQ(*status, 0);
