@@ -2,10 +2,10 @@
 
 #include "anim/state.h"
 
-// Laid down by the build from assets/frames (stored_frames_data.S): the
+// Laid down by the build from assets/frames (stored_frames_data.cpp): the
 // pictures back to back, and where each begins, with the end as a last entry.
-extern "C" const std::uint8_t shortstroke_frames[];
-extern "C" const std::uint64_t shortstroke_frame_offsets[anim::kFrameCount + 1];
+extern const std::uint8_t shortstroke_frames[];
+extern const std::uint32_t shortstroke_frame_offsets[anim::kFrameCount + 1];
 
 namespace anim {
 
