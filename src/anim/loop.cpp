@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace anim {
 
 Instant SteadyClock::now() { return std::chrono::steady_clock::now(); }
-
-void SteadyClock::sleep_until(Instant t) { std::this_thread::sleep_until(t); }
 
 bool load(FrameTable& pic, const std::function<Frame(int slot)>& decode, View& view) {
     pic[0] = decode(0);
@@ -26,22 +23,35 @@ Duration hold(const Pace& k) {
     return n >= kMaxPasses ? Duration::max() : n * kPass;
 }
 
+Animation::Animation(AnimState& s, const FrameTable& pic, Duration refresh, Instant now)
+    : s_{s}, pic_{pic}, refresh_{refresh}, due_{now} {
+    start(s_);
+}
+
+const Frame& Animation::next() {
+    apply_rules(s_);
+    return pic_.at(static_cast<std::size_t>(kFrameCount * s_.hl + s_.l));
+}
+
+Instant Animation::due_after(Instant now) {
+    const Duration wait = std::max(hold(s_.k), refresh_);
+    // Compared as a difference: a deadline at the end of time (a huge pace)
+    // plus a refresh would overflow.
+    if (now > due_ && now - due_ > refresh_) due_ = now;
+    due_ = (Instant::max() - due_ < wait) ? Instant::max() : due_ + wait;
+    return due_;
+}
+
 void run(AnimState& s, const FrameTable& pic, View& view, Clock& clock, Duration refresh) {
-    start(s);
-    // Deadlines follow on from each other so that sleeping a little late does
-    // not add up; after a long stall the schedule restarts from now instead of
-    // rushing frames out to catch up.
-    Instant due = clock.now();
+    Animation animation{s, pic, refresh, clock.now()};
     for (;;) {
-        apply_rules(s);
-        view.show(pic.at(static_cast<std::size_t>(kFrameCount * s.hl + s.l)));
-        const Duration wait = std::max(hold(s.k), refresh);
-        const Instant now = clock.now();
-        // Compared as a difference: a deadline at the end of time (a huge
-        // pace) plus a refresh would overflow.
-        if (now > due && now - due > refresh) due = now;
-        due = (Instant::max() - due < wait) ? Instant::max() : due + wait;
-        clock.sleep_until(due);
+        view.show(animation.next());
+        const Instant due = animation.due_after(clock.now());
+        // Input that arrives during the hold is handled as it comes: handlers
+        // only write fields that the next iteration reads, so this changes no
+        // command's meaning, and an end request ends the program at once.
+        for (Instant now = clock.now(); now < due; now = clock.now())
+            if (!view.wait(due - now)) return;
         if (!view.pump()) return;
     }
 }

@@ -27,6 +27,9 @@ public:
     // Dispatches every pending event to its handler and returns without waiting.
     // Returns false once a handler has asked to end the program.
     virtual bool pump() = 0;
+    // Sleeps until input arrives or `limit` has passed, and dispatches what
+    // arrived. Returns false once a handler has asked to end the program.
+    virtual bool wait(Duration limit) = 0;
 };
 
 // What the loop needs from time.
@@ -34,14 +37,11 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Instant now() = 0;
-    virtual void sleep_until(Instant t) = 0;
 };
 
-// The real clock: a precise sleep, never a spin.
 class SteadyClock final : public Clock {
 public:
     Instant now() override;
-    void sleep_until(Instant t) override;
 };
 
 // Fills the frame table: frame 0 is decoded and shown before anything else,
@@ -52,10 +52,34 @@ bool load(FrameTable& pic, const std::function<Frame(int slot)>& decode, View& v
 // The hold of one frame at pace k (saturating, never overflowing).
 Duration hold(const Pace& k);
 
-// Sets the start values and runs the animation until a pump reports an end
-// request. Each iteration applies the stepping rules, shows the frame, waits
-// for the frame's hold (at least one display refresh, so no frame is shown
-// more often than the display can present it) and pumps events once.
+// One iteration of the loop at a time, apart from what drives it: the desktop
+// blocks between iterations (run below), a browser takes one from its
+// animation-frame callback once the deadline has come.
+class Animation {
+public:
+    // Sets the start values; the first frame is due at `now`.
+    Animation(AnimState& s, const FrameTable& pic, Duration refresh, Instant now);
+
+    // Applies the stepping rules and returns the frame to show.
+    const Frame& next();
+
+    // When the frame just shown has been held long enough (its pace, but at
+    // least one display refresh, so that no frame is shown more often than
+    // the display can present it) and events are to be pumped. Deadlines
+    // follow on from each other, so that waking a little late does not add
+    // up; after a long stall the schedule restarts from `now` instead of
+    // rushing frames out to catch up.
+    Instant due_after(Instant now);
+
+private:
+    AnimState& s_;
+    const FrameTable& pic_;
+    Duration refresh_;
+    Instant due_;
+};
+
+// Sets the start values and runs the animation until the window reports an
+// end request: rules, show, hold, pump, over and over.
 void run(AnimState& s, const FrameTable& pic, View& view, Clock& clock, Duration refresh);
 
 }  // namespace anim

@@ -1,6 +1,8 @@
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "anim/stored_frames.h"
@@ -58,6 +60,7 @@ MainForm::MainForm()
     if (!window_) throw SdlError{"cannot create the window"};
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
+    redraw();  // the border, before the first frame
 }
 
 void MainForm::activate() {
@@ -81,6 +84,8 @@ void MainForm::run() {
 }
 
 SDL_Surface* MainForm::surface() {
+    // A size change (a tiling or fullscreen window manager ignores the fixed
+    // size) invalidates the surface; asking again gives the new one.
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
     if (s == nullptr) throw SdlError{"cannot get the window's drawing surface"};
     if (s != bordered_) draw_border(s);
@@ -88,6 +93,8 @@ SDL_Surface* MainForm::surface() {
 }
 
 void MainForm::draw_border(SDL_Surface* s) {
+    // A client area larger than ours is one plain colour around the display area.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 212, 208, 200));
     // The classic sunken edge: shadow above and to the left, light below and
     // to the right, two tones deep. The bottom edge lies below the window.
     const auto fill = [s](int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
@@ -103,15 +110,44 @@ void MainForm::draw_border(SDL_Surface* s) {
     fill(right - 1, 1, 1, kClientHeight - 1, 212, 208, 200);  // inner right
     bordered_ = s;
     shown_ = nullptr;  // a new surface holds no frame yet
-    if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
+}
+
+bool MainForm::visible() const {
+    return (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 void MainForm::show(const anim::Frame& frame) {
-    SDL_Surface* s = surface();
+    current_ = &frame;
+    // Nobody sees a minimised or hidden window: the animation goes on, but
+    // nothing is drawn until it is back (and exposed).
+    if (!visible()) return;
+    const SDL_Surface* before = bordered_;
+    surface();
     // A stopped animation shows the same frame on every iteration: it is on
-    // the surface and the screen already (exposures are redrawn in pump()).
+    // the surface and the screen already (exposures are redrawn in dispatch()).
     if (&frame == shown_) return;
+    copy(frame);
+    // A new surface has its border to show as well.
+    const SDL_Rect area{kAreaX, kAreaY, anim::kFrameWidth, anim::kFrameHeight};
+    const int failed = bordered_ != before ? SDL_UpdateWindowSurface(window_.get())
+                                           : SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1);
+    if (failed != 0) throw SdlError{"cannot draw the window"};
+}
+
+void MainForm::redraw() {
+    if (!visible()) return;
+    surface();
+    if (current_ != nullptr) copy(*current_);
+    if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
+}
+
+void MainForm::copy(const anim::Frame& frame) {
+    SDL_Surface* s = bordered_;
     shown_ = &frame;
+    // What fits of the frame: a window shrunk below our size shows its top-left part.
+    const int w = std::min(anim::kFrameWidth, s->w - kAreaX);
+    const int h = std::min(anim::kFrameHeight, s->h - kAreaY);
+    if (w <= 0 || h <= 0) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) throw SdlError{"cannot draw the window"};
     auto* origin = static_cast<Uint8*>(s->pixels) + kAreaY * s->pitch + kAreaX * s->format->BytesPerPixel;
     // A frame decoded in the surface's own layout differs from it at most in
@@ -119,25 +155,46 @@ void MainForm::show(const anim::Frame& frame) {
     // copy rows instead of converting every pixel (X11's surfaces have no
     // alpha, the decoded formats do).
     const Uint32 from = same_layout(frame.order, s->format->format) ? s->format->format : sdl_format(frame.order);
-    const int converted = SDL_ConvertPixels(anim::kFrameWidth, anim::kFrameHeight, from, frame.pixels.data(),
-                                            anim::Frame::kPitch, s->format->format, origin, s->pitch);
+    const int converted = SDL_ConvertPixels(w, h, from, frame.pixels.data(), anim::Frame::kPitch,
+                                            s->format->format, origin, s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    const SDL_Rect area{kAreaX, kAreaY, anim::kFrameWidth, anim::kFrameHeight};
-    if (converted != 0 || SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1) != 0)
-        throw SdlError{"cannot draw the window"};
+    if (converted != 0) throw SdlError{"cannot draw the window"};
+}
+
+bool MainForm::dispatch(const SDL_Event& e) {
+    // The close control, SIGINT and SIGTERM all arrive as a quit request.
+    if (e.type == SDL_QUIT) return false;
+    if (e.type != SDL_WINDOWEVENT) return input_.handle(e) != Outcome::End;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        // Whatever the window went through, it shows the current frame again.
+        redraw();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 bool MainForm::pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        // The close control, SIGINT and SIGTERM all arrive as a quit request.
-        if (e.type == SDL_QUIT) return false;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED &&
-            SDL_UpdateWindowSurface(window_.get()) != 0)
-            throw SdlError{"cannot draw the window"};
-        if (input_.handle(e) == Outcome::End) return false;
-    }
+    while (SDL_PollEvent(&e))
+        if (!dispatch(e)) return false;
     return true;
+}
+
+bool MainForm::wait(anim::Duration limit) {
+    // SDL waits in whole milliseconds. Rounding up wakes at most 1 ms late,
+    // which the loop's deadline schedule absorbs.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return true;
+    // Whatever else came with it is handled now too, so that a burst of
+    // input never piles up in the queues.
+    return dispatch(e) && pump();
 }
 
 }  // namespace app

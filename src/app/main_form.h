@@ -27,6 +27,7 @@ public:
 
     void show(const anim::Frame& frame) override;
     bool pump() override;
+    bool wait(anim::Duration limit) override;
 
     SDL_Window* window() const { return window_.get(); }
     anim::AnimState& state() { return state_; }
@@ -35,6 +36,13 @@ public:
 private:
     SDL_Surface* surface();
     void draw_border(SDL_Surface* s);
+    // Copies the frame into the surface, without presenting it.
+    void copy(const anim::Frame& frame);
+    // Presents the whole surface with the current frame on it.
+    void redraw();
+    // Handles one event; false when it ends the program.
+    bool dispatch(const SDL_Event& e);
+    bool visible() const;
 
     WindowPtr window_;
     anim::AnimState state_;
@@ -43,6 +51,7 @@ private:
     anim::PixelOrder order_;           // the window surface's pixel layout, frames are decoded into it
     SDL_Surface* bordered_ = nullptr;  // the surface the border is drawn on
     const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
+    const anim::Frame* current_ = nullptr;  // the frame the loop last showed, drawn or not
 };
 
 }  // namespace app

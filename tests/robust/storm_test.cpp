@@ -23,11 +23,11 @@ namespace {
 using anim::Duration;
 using anim::Instant;
 
-// Time that passes only when the loop sleeps.
+// Time that passes only when the loop waits.
 class FakeClock final : public anim::Clock {
 public:
     Instant now() override { return now_; }
-    void sleep_until(Instant t) override { now_ = std::max(now_, t); }
+    void pass(Duration d) { now_ = Instant::max() - now_ < d ? Instant::max() : now_ + d; }
 
 private:
     Instant now_{};
@@ -252,7 +252,7 @@ protected:
 // before each pump and the state checked around every step.
 class StormView final : public anim::View {
 public:
-    StormView(app::MainForm& form, anim::Clock& clock, Storm& storm, long events, Duration refresh)
+    StormView(app::MainForm& form, FakeClock& clock, Storm& storm, long events, Duration refresh)
         : form_{form}, clock_{clock}, storm_{storm}, left_{events}, refresh_{refresh} {}
 
     void show(const anim::Frame& frame) override {
@@ -307,6 +307,12 @@ public:
         return go_on;
     }
 
+    // The storm comes in at the pumps; the holds between them pass quietly.
+    bool wait(Duration limit) override {
+        clock_.pass(limit);
+        return true;
+    }
+
     long pushed() const { return pushed_; }
     long shows() const { return shows_; }
     // Iterations in drive mode, at full pace, and at a pace of hours or more.
@@ -321,7 +327,7 @@ private:
     }
 
     app::MainForm& form_;
-    anim::Clock& clock_;
+    FakeClock& clock_;
     Storm& storm_;
     long left_;
     Duration refresh_;

@@ -29,12 +29,8 @@ anim::FrameTable numbered_frames() {
 class FakeClock final : public anim::Clock {
 public:
     Instant now() override { return t; }
-    void sleep_until(Instant until) override {
-        if (until > t) t = until;
-        t += late;
-    }
     Instant t{};
-    Duration late{0};  // how late every sleep wakes up
+    Duration late{0};  // how late every wait wakes up
 };
 
 // Records every show with the time it happened; pump() runs a script that may
@@ -51,10 +47,19 @@ public:
         ++pumps;
         return --pumps_left_ > 0;
     }
+    // No input arrives unless on_wait says so: the wait lasts its limit.
+    bool wait(Duration limit) override {
+        ++waits;
+        if (on_wait) return on_wait(limit);
+        clock_.t += limit + clock_.late;
+        return true;
+    }
     std::vector<int> shown;
     std::vector<Instant> at;
     int pumps = 0;
+    int waits = 0;
     std::function<void(int)> on_pump;
+    std::function<bool(Duration)> on_wait;
 
 private:
     FakeClock& clock_;
@@ -160,10 +165,54 @@ TEST(Loop, AfterAStallTheScheduleRestartsInsteadOfRushing) {
     for (std::size_t i = 2; i < h.size(); ++i) EXPECT_GE(h[i], kStartHold) << "frame " << i;
 }
 
+TEST(Loop, InputDuringTheHoldIsHandledAtOnceButCountsFromTheNextFrame) {
+    const auto pic = numbered_frames();
+    FakeClock clock;
+    FakeView view{clock, 4};
+    anim::AnimState s;
+    // A key arrives 50 ms into the first hold: the wait returns, the rest of
+    // the hold is waited out, and only then does the frame move.
+    view.on_wait = [&](Duration limit) {
+        if (view.waits == 1) {
+            clock.t += 50ms;
+            s.n = -2;
+            s.k = std::int32_t{0};
+        } else {
+            clock.t += limit;
+        }
+        return true;
+    };
+    anim::run(s, pic, view, clock, kRefresh);
+    EXPECT_EQ(view.shown, (std::vector<int>{1, 0, 0, 0}));
+    const auto h = holds(view);
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0], kStartHold) << "a pace written during a hold does not shorten it";
+    EXPECT_EQ(h[1], kRefresh);
+}
+
+TEST(Loop, AnEndRequestDuringTheHoldEndsAtOnce) {
+    const auto pic = numbered_frames();
+    FakeClock clock;
+    FakeView view{clock, 100};
+    anim::AnimState s;
+    view.on_wait = [&](Duration) {
+        clock.t += 10ms;
+        return false;  // ESC typed 10 ms into the first hold
+    };
+    anim::run(s, pic, view, clock, kRefresh);
+    EXPECT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.pumps, 0) << "nothing runs after the end request";
+    EXPECT_EQ(clock.t - Instant{}, 10ms);
+}
+
 // Loading: records the order of decodes, shows and pumps.
 class LoadView final : public anim::View {
 public:
     void show(const anim::Frame& f) override { log.push_back("show " + std::to_string(f.pixels.at(0))); }
+    bool wait(Duration) override {
+        log.push_back("wait");
+        return true;
+    }
     bool pump() override {
         log.push_back("pump");
         return ++pumps != end_at_pump;
