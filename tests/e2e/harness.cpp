@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +48,8 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 std::string program_path() { return env_or("SHORTSTROKE_EXE", SHORTSTROKE_EXE); }
 std::string xvfb_path() { return env_or("SHORTSTROKE_XVFB", SHORTSTROKE_XVFB); }
 std::string xdotool_path() { return env_or("SHORTSTROKE_XDOTOOL", SHORTSTROKE_XDOTOOL); }
+std::string openbox_path() { return env_or("SHORTSTROKE_OPENBOX", SHORTSTROKE_OPENBOX); }
+std::string weston_path() { return env_or("SHORTSTROKE_WESTON", SHORTSTROKE_WESTON); }
 
 void note(const std::string& line) {
     std::printf("[   NOTE   ] %s\n", line.c_str());
@@ -126,16 +132,38 @@ std::string Child::stderr_text() const {
     return s.str();
 }
 
+double Child::cpu_seconds() const {
+    double sum = 0;
+    std::error_code ec;
+    // The scheduler's nanosecond count per thread.
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid_) + "/task", ec}) {
+        std::ifstream f{task.path() / "schedstat"};
+        double ns = 0;
+        if (f >> ns) sum += ns / 1e9;
+    }
+    return sum;
+}
+
+long Child::memory_kb(const std::string& field) const {
+    std::ifstream f{"/proc/" + std::to_string(pid_) + "/status"};
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
 // ---------------------------------------------------------------- Xvfb
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const Screen& screen) : screen_{screen} {
     // Xvfb writes the display number it chose to this pipe once it accepts clients.
     int fds[2];
     if (pipe(fds) != 0) fail("cannot make a pipe");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-    server_.emplace(std::vector<std::string>{xvfb_path(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                             screen, "-nolisten", "tcp", "-noreset"});
+    const std::string size =
+        std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" + std::to_string(screen.depth);
+    std::vector<std::string> argv{xvfb_path(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  size, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), screen.options.begin(), screen.options.end());
+    server_.emplace(argv);
     close(fds[1]);
     std::string number;
     const auto until = Clock::now() + Seconds{20};
@@ -187,19 +215,32 @@ std::string text_property(Display* dpy, Window w, const char* name) {
 
 }  // namespace
 
-std::optional<Window> XConnection::find_window(const std::string& caption) const {
+namespace {
+
+// A window whose name matches, at or below `w` down to `depth` levels: a
+// window manager puts each client inside a frame or two of its own.
+std::optional<Window> find_named(Display* dpy, Window w, int depth,
+                                 const std::function<bool(const std::string&)>& matches) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return std::nullopt;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return std::nullopt;
     std::optional<Window> found;
-    // No window manager reparents under bare Xvfb: top-level windows are the root's children.
     for (unsigned int i = 0; i < count && !found; ++i)
-        if (text_property(dpy_, children[i], "WM_NAME") == caption ||
-            text_property(dpy_, children[i], "_NET_WM_NAME") == caption)
+        if (matches(text_property(dpy, children[i], "WM_NAME")) ||
+            matches(text_property(dpy, children[i], "_NET_WM_NAME")))
             found = children[i];
+    for (unsigned int i = 0; i < count && !found && depth > 1; ++i) found = find_named(dpy, children[i], depth - 1, matches);
     if (children != nullptr) XFree(children);
     return found;
+}
+
+}  // namespace
+
+std::optional<Window> XConnection::find_window(const std::string& caption, bool prefix) const {
+    return find_named(dpy_, DefaultRootWindow(dpy_), 3, [&](const std::string& name) {
+        return prefix ? name.rfind(caption, 0) == 0 && !caption.empty() : name == caption;
+    });
 }
 
 std::optional<WindowInfo> XConnection::info(Window w) const {
@@ -274,6 +315,17 @@ void XConnection::request_close(Window w) const {
     XSync(dpy_, False);
 }
 
+void XConnection::ask_wm(Window w, const std::string& message, std::array<long, 3> data) const {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = atom(message);
+    ev.xclient.format = 32;
+    for (int i = 0; i < 3; ++i) ev.xclient.data.l[i] = data[static_cast<std::size_t>(i)];
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(dpy_, False);
+}
+
 void XConnection::focus(Window w) const {
     XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
     XSync(dpy_, False);
@@ -290,6 +342,48 @@ std::pair<int, int> XConnection::pointer() const {
     unsigned int mask = 0;
     XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return {rx, ry};
+}
+
+bool XConnection::managed() const {
+    const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        found = count == 1 && *reinterpret_cast<Window*>(data) != 0;
+        XFree(data);
+    }
+    return found;
+}
+
+void XConnection::key_flood(const std::string& keysym, int count) const {
+    const KeyCode code = XKeysymToKeycode(dpy_, XStringToKeysym(keysym.c_str()));
+    if (code == 0) fail("no key types " + keysym);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+        // Xlib's buffer would send in bursts anyway; a sync now and then keeps
+        // the server from holding a huge backlog of ours.
+        if (i % 1000 == 999) XSync(dpy_, False);
+    }
+    XSync(dpy_, False);
+}
+
+void XConnection::set_screensaver(int seconds) const {
+    XSetScreenSaver(dpy_, seconds, 0, DefaultBlanking, DefaultExposures);
+    XSync(dpy_, False);
+}
+
+bool XConnection::screensaver_on() const {
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    const bool on =
+        info != nullptr && XScreenSaverQueryInfo(dpy_, DefaultRootWindow(dpy_), info) && info->state == ScreenSaverOn;
+    if (info != nullptr) XFree(info);
+    return on;
 }
 
 // ---------------------------------------------------------------- FrameBook
@@ -400,25 +494,184 @@ const FrameBook& App::frames() {
     return book;
 }
 
-App::App() { x_.emplace(xvfb_.display()); }
+Desktop desktop_from_env() {
+    const std::string name = env_or("SHORTSTROKE_E2E_DESKTOP", "bare");
+    for (Desktop d : {Desktop::Bare, Desktop::Openbox, Desktop::Weston})
+        if (name == name_of(d)) return d;
+    fail("SHORTSTROKE_E2E_DESKTOP=" + name + ": not one of bare, openbox, weston");
+}
+
+const char* name_of(Desktop d) {
+    switch (d) {
+    case Desktop::Openbox: return "openbox";
+    case Desktop::Weston: return "weston";
+    case Desktop::Bare: break;
+    }
+    return "bare";
+}
+
+namespace {
+
+constexpr const char* kWaylandSocket = "shortstroke-e2e";
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out{path};
+    out << text;
+    if (!out) fail("cannot write " + path);
+}
+
+// The last title the program gave its toplevel, from the protocol log.
+std::string wayland_title(const std::string& log) {
+    const std::string call = ".set_title(\"";
+    const auto at = log.rfind(call);
+    if (at == std::string::npos) return "";
+    const auto from = at + call.size();
+    return log.substr(from, log.find("\")\n", from) - from);
+}
+
+}  // namespace
+
+App::App(Desktop desktop, const Screen& screen) : desktop_{desktop}, xvfb_{screen} {
+    x_.emplace(xvfb_.display());
+    if (desktop_ == Desktop::Bare) return;
+    char dir[] = "/tmp/shortstroke-e2e-desktop-XXXXXX";  // mode 0700, as a Wayland runtime folder must be
+    if (mkdtemp(dir) == nullptr) fail("cannot make a folder for the desktop");
+    shell_dir_ = dir;
+    if (desktop_ == Desktop::Openbox) start_openbox();
+    else start_weston();
+}
 
 App::~App() {
     child_.reset();
+    shell_.reset();
     x_.reset();
+    if (!shell_dir_.empty()) std::filesystem::remove_all(shell_dir_);
+}
+
+void App::start_openbox() {
+    // Windows placed in the middle, as without a manager; nothing animated.
+    const std::string config = shell_dir_ + "/rc.xml";
+    write_file(config, R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><animateIconify>no</animateIconify></theme>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+)");
+    shell_.emplace(std::vector<std::string>{openbox_path(), "--config-file", config},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"DISPLAY", xvfb_.display()}, {"XDG_CONFIG_HOME", shell_dir_}, {"XDG_CONFIG_DIRS", shell_dir_}});
+    const auto until = Clock::now() + Seconds{20};
+    while (!x_->managed()) {
+        if (!shell_->running() || Clock::now() > until) fail("openbox did not start: " + shell_->stderr_text());
+        pause_for(Seconds{0.01});
+    }
+}
+
+void App::start_weston() {
+    // The pixman renderer: no GPU here. No idle blanking, no panel, no
+    // on-screen keyboard, and windows shown at once as they are, without a
+    // zoom or fade that no frame would match.
+    const std::string config = shell_dir_ + "/weston.ini";
+    write_file(config,
+               "[core]\nidle-time=0\n"
+               "[shell]\npanel-position=none\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
+               "focus-animation=none\n"
+               "[input-method]\npath=\n");
+    const Screen& s = xvfb_.screen();
+    constexpr int kMargin = 100;
+    // The output leaves a margin of the X screen all round, for the pointer
+    // to be parked in and to leave the program's window upward or leftward.
+    shell_.emplace(std::vector<std::string>{weston_path(), "--backend=x11-backend.so",
+                                            std::string{"--socket="} + kWaylandSocket, "--use-pixman",
+                                            "--width=" + std::to_string(s.width - 2 * kMargin),
+                                            "--height=" + std::to_string(s.height - 2 * kMargin),
+                                            "--config=" + config},
+                   std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_.display()},
+                                                                     {"XDG_RUNTIME_DIR", shell_dir_},
+                                                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                                                     {"WAYLAND_SOCKET", std::nullopt}});
+    const auto until = Clock::now() + Seconds{20};
+    for (;;) {
+        if (std::filesystem::exists(shell_dir_ + "/" + kWaylandSocket))
+            if (auto w = x_->find_window("Weston Compositor", true))
+                if (auto i = x_->info(*w); i && i->viewable) {
+                    window_ = *w;
+                    break;
+                }
+        if (!shell_->running() || Clock::now() > until) fail("weston did not start: " + shell_->stderr_text());
+        pause_for(Seconds{0.01});
+    }
+    XMoveWindow(x_->get(), window_, kMargin, kMargin);
+    for (;;) {
+        if (auto i = x_->info(window_); i && i->x == kMargin && i->y == kMargin) {
+            info_ = *i;
+            break;
+        }
+        if (Clock::now() > until) fail("weston's window did not move");
+        pause_for(Seconds{0.01});
+    }
+}
+
+std::optional<std::pair<int, int>> App::find_client() const {
+    const auto img = x_->grab(window_, 0, 0, info_.width, info_.height);
+    if (!img) return std::nullopt;
+    using Rgb = std::array<std::uint8_t, 3>;
+    const auto near = [](const Rgb& a, const Rgb& b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] - b[c]) > 4) return false;
+        return true;
+    };
+    // The sunken border's top-left and top-right corners.
+    const Rgb shadow{128, 128, 128}, dark{64, 64, 64}, face{212, 208, 200}, light{255, 255, 255};
+    constexpr int kRight = 515;
+    for (int y = 0; y + 2 < img->height; ++y)
+        for (int x = 0; x + kRight < img->width; ++x)
+            if (near(img->at(x, y), shadow) && near(img->at(x + 1, y + 1), dark) && near(img->at(x, y + 1), shadow) &&
+                near(img->at(x + 2, y + 1), dark) && near(img->at(x + kRight - 1, y + 1), face) &&
+                near(img->at(x + kRight, y + 1), light))
+                return std::pair{x, y};
+    return std::nullopt;
 }
 
 void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     frames();  // decoded before the clock starts
-    // The window opens centred; a pointer already over it would give the
-    // program an entry movement and with it a pointer pace.
-    x_->warp(0, 0);
-    std::map<std::string, std::optional<std::string>> all{
-        {"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    std::map<std::string, std::optional<std::string>> all{{"SDL_VIDEODRIVER", std::nullopt}};
+    if (desktop_ == Desktop::Weston) {
+        // Weston takes the pointer's moves inside its window as relative ones:
+        // the first move must enter it from outside to land where it is sent.
+        x_->warp(xvfb_.screen().width - 1, xvfb_.screen().height - 1);
+        all.insert({{"DISPLAY", std::nullopt},
+                    {"WAYLAND_DISPLAY", kWaylandSocket},
+                    {"XDG_RUNTIME_DIR", shell_dir_},
+                    {"WAYLAND_DEBUG", "1"}});  // the log shows the toplevel's title
+    } else {
+        // The window opens centred; a pointer already over it would give the
+        // program an entry movement and with it a pointer pace.
+        x_->warp(0, 0);
+        all.insert({{"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
+    }
     for (const auto& [k, v] : env) all[k] = v;
     child_.emplace(std::vector<std::string>{program_path()}, all);
     const auto until = Clock::now() + Seconds{20};
     for (;;) {
-        if (auto w = x_->find_window(kCaption)) {
+        if (desktop_ == Desktop::Weston) {
+            if (const auto at = find_client()) {
+                const auto output = x_->info(window_);
+                if (!output) fail("weston's window is gone");
+                info_ = *output;
+                info_.x += at->first;
+                info_.y += at->second;
+                info_.width = 516;
+                info_.height = 386;
+                info_.wm_name = info_.net_wm_name = wayland_title(child_->stderr_text());
+                info_.has_min = info_.has_max = false;
+                area_x_ = at->first + kAreaX;
+                area_y_ = at->second + kAreaY;
+                break;
+            }
+        } else if (auto w = x_->find_window(kCaption)) {
             if (auto i = x_->info(*w); i && i->viewable) {
                 window_ = *w;
                 info_ = *i;
@@ -427,18 +680,46 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
         }
         if (!child_->running())
             fail("the program ended before its window appeared, status " +
-                 std::to_string(*child_->wait_exit(Seconds{0})) + ", stderr: " + child_->stderr_text());
-        if (Clock::now() > until) fail("no window captioned \"" + kCaption + "\" appeared");
+                 std::to_string(*child_->wait_exit(Seconds{0})) + ", stderr: " + stderr_text());
+        if (Clock::now() > until) {
+            const auto w = x_->find_window(kCaption);
+            fail("no window captioned \"" + kCaption + "\" appeared" + (w ? " (one is there, not viewable)" : "") +
+                 "; the program's stderr: " + stderr_text());
+        }
         pause_for(Seconds{0.002});
     }
     x_->focus(window_);
+}
+
+std::string App::stderr_text() const {
+    // Protocol log lines start with a bracketed time stamp, or say what was discarded.
+    std::istringstream in{child_->stderr_text()};
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const bool logged = (line.size() > 1 && line[0] == '[' && (std::isdigit(line[1]) || line[1] == ' ') &&
+                             line.find("] ") != std::string::npos) ||
+                            line.rfind("discarded ", 0) == 0;
+        if (!logged) out += line + (in.eof() ? "" : "\n");
+    }
+    return out;
+}
+
+void App::close() const {
+    if (desktop_ != Desktop::Weston) {
+        x_->request_close(window_);
+        return;
+    }
+    // The title bar SDL has libdecor draw: 24 pixels high over the client
+    // area, its close button the 32 pixels at the right end.
+    move(info_.width - kAreaX - 16, -kAreaY - 12);
+    click();
 }
 
 std::string App::ended() {
     if (!child_) return "not started";
     const auto status = child_->wait_exit(Seconds{0});
     if (!status) return "";
-    return "the program ended with status " + std::to_string(*status) + ", stderr: " + child_->stderr_text();
+    return "the program ended with status " + std::to_string(*status) + ", stderr: " + stderr_text();
 }
 
 void App::wait_running() {
@@ -447,11 +728,15 @@ void App::wait_running() {
 }
 
 std::optional<Image> App::grab_client() const {
-    return x_->grab(window_, 0, 0, info_.width, info_.height);
+    return x_->grab(window_, area_x_ - kAreaX, area_y_ - kAreaY, info_.width, info_.height);
+}
+
+std::optional<Image> App::grab_area() const {
+    return x_->grab(window_, area_x_, area_y_, FrameBook::kWidth, FrameBook::kHeight);
 }
 
 FrameBook::Match App::frame() const {
-    const auto img = x_->grab(window_, kAreaX, kAreaY, FrameBook::kWidth, FrameBook::kHeight);
+    const auto img = grab_area();
     return img ? frames().identify(*img) : FrameBook::Match{FrameBook::kNoPicture, 0};
 }
 
@@ -473,7 +758,7 @@ Recording App::record(Seconds duration, const std::function<bool(const Recording
         const auto now = Clock::now();
         if (m.slot < 0 && std::getenv("SHORTSTROKE_E2E_DUMP")) {
             static int n = 0;
-            const auto img = x_->grab(window_, 0, 0, info_.width, info_.height);
+            const auto img = grab_client();
             note("unmatched sample, distance " + std::to_string(m.distance) + (img ? "" : " (no image)"));
             if (img && n < 5) {
                 std::ofstream out{"/tmp/e2e-dump-" + std::to_string(n++) + ".ppm"};
@@ -558,7 +843,12 @@ void App::move(int x, int y) const {
     const std::pair<int, int> want{info_.x + kAreaX + x, info_.y + kAreaY + y};
     const auto until = Clock::now() + Seconds{1};
     while (x_->pointer() != want)
-        if (Clock::now() > until) fail("the pointer did not move to " + std::to_string(x) + "," + std::to_string(y));
+        if (Clock::now() > until) {
+            const auto [px, py] = x_->pointer();
+            fail("the pointer did not move to " + std::to_string(x) + "," + std::to_string(y) + " (" +
+                 std::to_string(want.first) + "," + std::to_string(want.second) + " on the screen); it is at " +
+                 std::to_string(px) + "," + std::to_string(py));
+        }
 }
 
 std::unique_ptr<Child> App::move_async(int x, int y) const { return xdo_async(move_args(info_, x, y)); }

@@ -1,7 +1,9 @@
 #pragma once
 // End-to-end harness: a private Xvfb, the program started on it, its window
 // found by caption, the frame on screen read back and named by slot, and real
-// X input sent with xdotool.
+// X input sent with xdotool. The program can meet a window manager there, or a
+// Wayland compositor that shows its output in an X window and takes its input
+// from there.
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -46,6 +48,10 @@ public:
     bool running();
     void signal(int sig);
     std::string stderr_text() const;
+    // From /proc while it runs: the CPU seconds of all its threads, and a
+    // memory figure in kB ("VmRSS", "VmHWM"; -1 when not found).
+    double cpu_seconds() const;
+    long memory_kb(const std::string& field) const;
 
 private:
     pid_t pid_ = -1;
@@ -54,17 +60,25 @@ private:
     std::string err_path_;
 };
 
+// The X screen Xvfb offers.
+struct Screen {
+    int width = 1280;
+    int height = 1024;
+    int depth = 24;
+    std::vector<std::string> options;  // more Xvfb arguments, e.g. {"-cc", "5"}
+};
+
 // An Xvfb server of our own on the first free display number (Xvfb picks it
 // and reports it once it accepts clients).
 class Xvfb {
 public:
-    static constexpr int kWidth = 1280;
-    static constexpr int kHeight = 1024;
-    Xvfb();
+    explicit Xvfb(const Screen& screen = {});
+    const Screen& screen() const { return screen_; }
     const std::string& display() const { return display_; }
     Child& server() { return *server_; }
 
 private:
+    Screen screen_;
     std::optional<Child> server_;
     std::string display_;
 };
@@ -98,18 +112,31 @@ public:
     XConnection& operator=(const XConnection&) = delete;
 
     Display* get() const { return dpy_; }
-    // A top-level window whose WM_NAME or _NET_WM_NAME is exactly `caption`.
-    std::optional<Window> find_window(const std::string& caption) const;
+    // A client window whose WM_NAME or _NET_WM_NAME is exactly `caption`
+    // (`prefix`: starts with it), at the top level or inside a window manager's frame.
+    std::optional<Window> find_window(const std::string& caption, bool prefix = false) const;
     std::optional<WindowInfo> info(Window w) const;
     // The window's pixels in the given client rectangle; nullopt if it cannot be read.
     std::optional<Image> grab(Window w, int x, int y, int width, int height) const;
     // What the window's close control sends: a WM_DELETE_WINDOW client message.
     void request_close(Window w) const;
+    // A request about a window to the window manager, as a pager sends it
+    // (_NET_WM_STATE, _NET_CLOSE_WINDOW, ...), with up to three values.
+    void ask_wm(Window w, const std::string& message, std::array<long, 3> data) const;
+    Atom atom(const std::string& name) const { return XInternAtom(dpy_, name.c_str(), False); }
     void focus(Window w) const;
     // Puts the pointer at a root-window point directly. Used to park it: on a
     // server with no window mapped yet, xdotool's moves are silently lost.
     void warp(int x, int y) const;
     std::pair<int, int> pointer() const;
+    // True once a window manager has announced itself on the root window.
+    bool managed() const;
+    // Presses and releases one key `count` times through XTEST, as fast as the
+    // server takes them.
+    void key_flood(const std::string& keysym, int count) const;
+    // Sets the screensaver's idle timeout (xset s SECONDS 0); whether it is on now.
+    void set_screensaver(int seconds) const;
+    bool screensaver_on() const;
 
 private:
     Display* dpy_ = nullptr;
@@ -165,6 +192,14 @@ struct Recording {
 int cycle_step(int from, int to);
 int wrap(int slot);
 
+// What the program meets on the private Xvfb: nothing else, an X window
+// manager, or a Wayland compositor (weston with its X11 back end: its headless
+// one has no input seat).
+enum class Desktop { Bare, Openbox, Weston };
+// The desktop a whole run asks for: SHORTSTROKE_E2E_DESKTOP=bare|openbox|weston.
+Desktop desktop_from_env();
+const char* name_of(Desktop d);
+
 // The program on a private Xvfb.
 class App {
 public:
@@ -172,7 +207,7 @@ public:
     static const std::string kCaption;
     static constexpr int kAreaX = 2, kAreaY = 2;  // display area's client origin
 
-    App();
+    explicit App(Desktop desktop = desktop_from_env(), const Screen& screen = {});
     ~App();
 
     // Parks the pointer off where the window will open, starts the program and
@@ -182,16 +217,28 @@ public:
     // frame 1: loading is over and the loop runs.
     void wait_running();
 
+    Desktop desktop() const { return desktop_; }
     Xvfb& xvfb() { return xvfb_; }
     XConnection& x() { return *x_; }
     Child& child() { return *child_; }
+    // The program's X window; under weston, weston's output window, which
+    // shows the program's among others.
     Window window() const { return window_; }
+    // Under weston: the caption from the protocol log, the position of the
+    // client area (found by its border) and the program's fixed size.
     const WindowInfo& info() const { return info_; }
+    // The program's stderr, without the Wayland protocol log.
+    std::string stderr_text() const;
+    // Asks the window to close, as its close control does: WM_DELETE_WINDOW
+    // on X, a click on the title bar's close button under weston.
+    void close() const;
     static const FrameBook& frames();
 
     // The frame on screen now.
     FrameBook::Match frame() const;
     std::optional<Image> grab_client() const;
+    // The display area, where the frame is.
+    std::optional<Image> grab_area() const;
     // Samples the screen until `duration` passes or `stop` returns true on the
     // recording so far. With SHORTSTROKE_E2E_DUMP set, the first few samples
     // that match no frame are written to /tmp/e2e-dump-N.ppm for a look.
@@ -229,11 +276,21 @@ public:
     void kill_server(int sig);
 
 private:
+    void start_openbox();
+    void start_weston();
+    // Under weston: where the program's client area lies in weston's window,
+    // once its border shows.
+    std::optional<std::pair<int, int>> find_client() const;
+
+    Desktop desktop_;
     Xvfb xvfb_;
     std::optional<XConnection> x_;
+    std::string shell_dir_;  // the desktop's configuration; weston's runtime folder
+    std::optional<Child> shell_;
     std::optional<Child> child_;
     Window window_ = 0;
     WindowInfo info_;
+    int area_x_ = kAreaX, area_y_ = kAreaY;  // the display area in window_
 };
 
 // Prints a line into the test's output (measurements, what the screen showed).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 #include "running_app.h"
@@ -206,7 +207,7 @@ TEST_P(Escape, EndsWithStatusZero) {
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after ESC";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.child().stderr_text(), "");
+    EXPECT_EQ(app.stderr_text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, Escape,
@@ -228,6 +229,8 @@ TEST(KeyboardLoading, EscapeWhileFramesLoadEndsWithoutRunning) {
     // program is paused as soon as frame 0 shows, and ESC typed into the pause.
     const Recording r0 = app.record(Seconds{10}, [](const Recording& r) { return r.shown.back().slot >= 0; });
     app.child().signal(SIGSTOP);
+    // A compositor shows what the program handed it a repaint or two later.
+    std::this_thread::sleep_for(Seconds{0.05});
     const auto on_screen = app.frame().slot;
     if (on_screen != 0) {
         app.child().signal(SIGCONT);

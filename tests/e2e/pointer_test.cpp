@@ -170,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Pointer, DriveMode,
                          [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(Pointer, HeldButtonReportsMovementsOffThePicture) {
+    // Weston keeps a held pointer on its output, and puts windows anywhere on
+    // it: the moves far above the window may have nowhere to go.
+    if (app.desktop() == Desktop::Weston) GTEST_SKIP() << "no room above the window on a Wayland output";
     move(256, 200);
     app.click();
     move(256, 220);  // the first drive movement stops the run
@@ -267,7 +270,7 @@ TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
     if (c.ends) {
         ASSERT_TRUE(status) << "still running after a double-click";
         EXPECT_EQ(*status, 0);
-        EXPECT_EQ(app.child().stderr_text(), "");
+        EXPECT_EQ(app.stderr_text(), "");
     } else {
         EXPECT_FALSE(status) << "ended by a double-click off the picture";
         // No click registered either: still the start run at the start pace.

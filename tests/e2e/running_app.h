@@ -19,7 +19,7 @@ protected:
         if (!HasFailure()) return;
         if (const auto how = app.ended(); !how.empty()) {
             note(how);
-        } else if (const auto err = app.child().stderr_text(); !err.empty()) {
+        } else if (const auto err = app.stderr_text(); !err.empty()) {
             note("the program's stderr so far:\n" + err);
         }
     }

@@ -25,6 +25,8 @@ TEST(Window, OpensWithItsCaptionAtAFixedSize) {
     EXPECT_EQ(w.net_wm_name, App::kCaption);
     EXPECT_EQ(w.width, kClientWidth);
     EXPECT_EQ(w.height, kClientHeight);
+    // A Wayland toplevel's size bounds count the title bar drawn around it.
+    if (app.desktop() == Desktop::Weston) return;
     // Not resizable: the size hints pin both bounds to the client size.
     ASSERT_TRUE(w.has_min && w.has_max);
     EXPECT_EQ(w.min_w, kClientWidth);
@@ -109,7 +111,7 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
     EXPECT_LT(median, 0.4);
 
     // What is on screen is the frame itself, not something near it.
-    const auto img = app.x().grab(app.window(), App::kAreaX, App::kAreaY, FrameBook::kWidth, FrameBook::kHeight);
+    const auto img = app.grab_area();
     ASSERT_TRUE(img);
     const auto m = App::frames().identify(*img);
     ASSERT_GE(m.slot, 0);
@@ -132,15 +134,29 @@ TEST_P(Ends, WithStatusZero) {
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.child().stderr_text(), "");
+    EXPECT_EQ(app.stderr_text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Ends,
-    ::testing::Values(Ending{"CloseRequest", [](App& a) { a.x().request_close(a.window()); }},
+    ::testing::Values(Ending{"CloseRequest", [](App& a) { a.close(); }},
                       Ending{"Sigterm", [](App& a) { a.child().signal(SIGTERM); }},
                       Ending{"Sigint", [](App& a) { a.child().signal(SIGINT); }}),
     [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(Window, DestroyedByAnotherClientEndsWithOneLineAndStatusOne) {
+    App app;
+    if (app.desktop() == Desktop::Weston) GTEST_SKIP() << "only X lets another client destroy the window";
+    app.launch();
+    app.wait_running();
+    app.xdo({"windowclose", std::to_string(app.window())});
+    const auto status = app.wait_exit(Seconds{5});
+    ASSERT_TRUE(status) << "still running after its window was destroyed";
+    EXPECT_EQ(*status, 1);
+    const std::string err = app.stderr_text();
+    note("stderr: " + err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
 
 // A display number nobody serves: neither a socket nor a lock file.
 std::string dead_display() {

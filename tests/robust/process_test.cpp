@@ -56,11 +56,11 @@ TEST_P(CloseRequest, EndsWithStatusZero) {
     app.launch();
     app.wait_running();
     GetParam().enter(app);
-    app.x().request_close(app.window());
+    app.close();
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.child().stderr_text(), "");
+    EXPECT_EQ(app.stderr_text(), "");
 }
 
 // Running at the start pace is the end-to-end tests' case already.
@@ -77,12 +77,12 @@ TEST(CloseRequestWhileLoading, EndsWithStatusZeroBeforeTheAnimationRuns) {
         app.child().signal(SIGCONT);
         GTEST_SKIP() << "loading was over before the program could be paused (frame " << on_screen << " shown)";
     }
-    app.x().request_close(app.window());
+    app.close();
     const Recording r = app.record_resumed(Seconds{5}, [&](const Recording&) { return !app.child().running(); });
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after the close request";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.child().stderr_text(), "");
+    EXPECT_EQ(app.stderr_text(), "");
     // The loop's first iteration shows frame 1 before it looks at events.
     const auto seen = r.slots();
     EXPECT_EQ(std::find(seen.begin(), seen.end(), 1), seen.end()) << r.describe();
@@ -111,7 +111,7 @@ TEST_P(ServerDies, ProgramEndsPromptlyWithAMessage) {
     ASSERT_TRUE(status) << "still running 3 s after the X server died";
     const double after = Seconds{Clock::now() - killed}.count();
     EXPECT_EQ(*status, 1);
-    const std::string err = app.child().stderr_text();
+    const std::string err = app.stderr_text();
     EXPECT_NE(err.find(display), std::string::npos) << "no word of the lost display " << display << ": " << err;
     note("ended " + std::to_string(after) + " s after the server, status " + std::to_string(*status) +
          ", stderr: " + err);
