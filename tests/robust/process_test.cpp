@@ -1,12 +1,14 @@
 // The program as a process on a private Xvfb (the end-to-end harness): the
-// window's close request ends it with status 0 in every phase, and an X
-// server that dies under it ends it promptly with a message.
+// window's close request ends it with status 0 in every phase, an X server
+// that dies under it ends it promptly with a message, and a flood of input
+// neither loses an end request nor keeps the memory it took.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "harness.h"
 
@@ -125,5 +127,80 @@ INSTANTIATE_TEST_SUITE_P(Robust, ServerDies,
                              return std::string{info.param.phase.name} +
                                     (info.param.signal == SIGKILL ? "Killed" : "Terminated");
                          });
+
+// ------------------------------------------------------------ input floods
+
+constexpr int kFloodKeys = 40'000;
+
+// Presses and releases of a key the program ignores, sent through XTEST as
+// fast as the X server takes them.
+Clock::time_point flood(App& app) {
+    const auto start = Clock::now();
+    app.x().key_flood("a", kFloodKeys);
+    const double took = Seconds{Clock::now() - start}.count();
+    note(std::to_string(kFloodKeys) + " key presses sent in " + std::to_string(took) + " s");
+    return Clock::now();
+}
+
+struct EndRequest {
+    const char* name;
+    void (*send)(App&);
+};
+void PrintTo(const EndRequest& e, std::ostream* os) { *os << e.name; }
+
+class AfterAKeyFlood : public testing::TestWithParam<EndRequest> {};
+
+// The request comes while the program still has the flood to read.
+TEST_P(AfterAKeyFlood, AnEndRequestEndsWithinASecond) {
+    App app;
+    app.launch();
+    app.wait_running();
+    const double cpu_before = app.child().cpu_seconds();
+    const long rss_before = app.child().memory_kb("VmRSS");
+    flood(app);
+    const auto sent = Clock::now();
+    GetParam().send(app);
+    const auto status = app.wait_exit(Seconds{30});
+    const double after = Seconds{Clock::now() - sent}.count();
+    note(std::string{GetParam().name} + " acted on after " + std::to_string(after) + " s; memory before the flood " +
+         std::to_string(rss_before / 1024) + " MB");
+    ASSERT_TRUE(status) << "still running 30 s after the end request; CPU since the flood "
+                        << app.child().cpu_seconds() - cpu_before << " s, resident "
+                        << app.child().memory_kb("VmRSS") / 1024 << " MB";
+    EXPECT_LT(after, 1.0);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.stderr_text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, AfterAKeyFlood,
+                         testing::Values(EndRequest{"Escape", [](App& a) { a.x().key_flood("Escape", 1); }},
+                                         EndRequest{"Sigterm", [](App& a) { a.child().signal(SIGTERM); }}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
+    App app;
+    app.launch();
+    app.wait_running();
+    const double cpu_before = app.child().cpu_seconds();
+    const auto sent = flood(app);
+    // Handled once the program has been back to the start pace's near-idle
+    // CPU for two seconds: it may wait a moment for the X server first.
+    double cpu = app.child().cpu_seconds();
+    long rss = app.child().memory_kb("VmRSS");
+    int idle = 0;  // half-seconds in a row
+    while (!(idle >= 4 && rss < 40 * 1024)) {
+        ASSERT_EQ(app.ended(), "");
+        ASSERT_LT(Clock::now() - sent, Seconds{40})
+            << (idle >= 4 ? "handled, but " : "still busy, and ") << rss / 1024 << " MB resident 40 s after the flood";
+        std::this_thread::sleep_for(Seconds{0.5});
+        const double now = app.child().cpu_seconds();
+        idle = now - cpu < 0.1 ? idle + 1 : 0;
+        cpu = now;
+        rss = app.child().memory_kb("VmRSS");
+    }
+    note("flood handled after " + std::to_string(Seconds{Clock::now() - sent}.count()) + " s, " +
+         std::to_string(cpu - cpu_before) + " s of CPU; resident " + std::to_string(rss / 1024) + " MB, peak " +
+         std::to_string(app.child().memory_kb("VmHWM") / 1024) + " MB");
+}
 
 }  // namespace
