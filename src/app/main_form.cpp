@@ -8,6 +8,7 @@
 #include "anim/stored_frames.h"
 #include "app/icon.h"
 #include "app/layout.h"
+#include "app/x11.h"
 
 namespace app {
 namespace {
@@ -52,12 +53,40 @@ anim::Duration refresh_period(SDL_Window* window) {
     return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1.0 / hz));
 }
 
+// Where the window opens: the window system's choice, unless the screen is
+// too small for the window, which then starts at the screen's top-left so
+// that its caption and the frame's top-left corner are on screen.
+SDL_Point placement() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < kClientWidth || usable.h < kClientHeight))
+        return {usable.x, usable.y};
+    return {static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED)};
+}
+
+WindowPtr create_window() {
+    const SDL_Point at = placement();
+    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, SDL_WINDOW_SHOWN)};
+    if (!window) throw SdlError{"cannot create the window"};
+    return window;
+}
+
+// Whether SDL can lay out the window's pixels in a plain surface itself.
+bool plain_pixels(SDL_Window* window) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    return f != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(f);
+}
+
+// The window. Pixels SDL cannot lay out itself (a 30-bit X screen) go
+// through its accelerated surface, which converts, instead of the plain one.
+WindowPtr open_window() {
+    WindowPtr window = create_window();
+    if (!plain_pixels(window.get())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    return window;
+}
+
 }  // namespace
 
-MainForm::MainForm()
-    : window_{SDL_CreateWindow(kCaption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kClientWidth,
-                               kClientHeight, SDL_WINDOW_SHOWN)} {
-    if (!window_) throw SdlError{"cannot create the window"};
+MainForm::MainForm() : window_{open_window()} {
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
@@ -87,7 +116,14 @@ SDL_Surface* MainForm::surface() {
     // A size change (a tiling or fullscreen window manager ignores the fixed
     // size) invalidates the surface; asking again gives the new one.
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
-    if (s == nullptr) throw SdlError{"cannot get the window's drawing surface"};
+    if (s == nullptr) {
+#ifdef SHORTSTROKE_X11
+        // Neither way works on, say, an 8-bit colour-mapped screen: say which.
+        if (const std::string visual = describe_visual(window_.get()); !plain_pixels(window_.get()) && !visual.empty())
+            throw SdlError{"cannot draw on the display's visual (" + visual + ")"};
+#endif
+        throw SdlError{"cannot get the window's drawing surface"};
+    }
     if (s != bordered_) draw_border(s);
     return s;
 }
