@@ -87,9 +87,41 @@ WindowPtr open_window() {
 }  // namespace
 
 MainForm::MainForm() : window_{open_window()} {
+    // Input goes to its handler the moment SDL takes it in, never into SDL's
+    // bounded queue: a flood of input then costs no memory, and an end
+    // request cannot be pushed out of a full queue. Only what needs the
+    // window (an end request, exposures) is queued for the pump.
+    SDL_SetEventFilter(&MainForm::filter, this);
+#ifdef SHORTSTROKE_X11
+    ignore_key_releases(window_.get());
+#endif
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
+}
+
+MainForm::~MainForm() { SDL_SetEventFilter(nullptr, nullptr); }
+
+int MainForm::filter(void* self, SDL_Event* e) {
+    auto& form = *static_cast<MainForm*>(self);
+    switch (e->type) {
+    case SDL_QUIT:
+        form.ending_ = true;
+        return 1;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (form.ending_) return 0;  // nothing runs after an end request
+        if (form.input_.handle(*e) == Outcome::Continue) return 0;
+        // Queued, so that the pump or the wait sees it and ends the program.
+        form.ending_ = true;
+        e->type = SDL_QUIT;
+        return 1;
+    default:
+        return 1;
+    }
 }
 
 void MainForm::activate() {
@@ -198,9 +230,10 @@ void MainForm::copy(const anim::Frame& frame) {
 }
 
 bool MainForm::dispatch(const SDL_Event& e) {
-    // The close control, SIGINT and SIGTERM all arrive as a quit request.
+    // The close control, SIGINT, SIGTERM and an ending handler all arrive as a
+    // quit request; input never gets this far (see filter()).
     if (e.type == SDL_QUIT) return false;
-    if (e.type != SDL_WINDOWEVENT) return input_.handle(e) != Outcome::End;
+    if (e.type != SDL_WINDOWEVENT) return true;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -216,6 +249,7 @@ bool MainForm::dispatch(const SDL_Event& e) {
 }
 
 bool MainForm::pump() {
+    if (ending_) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e))
         if (!dispatch(e)) return false;
@@ -223,13 +257,12 @@ bool MainForm::pump() {
 }
 
 bool MainForm::wait(anim::Duration limit) {
+    if (ending_) return false;
     // SDL waits in whole milliseconds. Rounding up wakes at most 1 ms late,
     // which the loop's deadline schedule absorbs.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return true;
-    // Whatever else came with it is handled now too, so that a burst of
-    // input never piles up in the queues.
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return !ending_;
     return dispatch(e) && pump();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace app {
 namespace {
@@ -27,6 +28,18 @@ int on_error(Display* display, XErrorEvent* e) {
 
 int on_io_error(Display* display) { end("lost the connection to the display ", DisplayString(display)); }
 
+struct X11Window {
+    Display* display;
+    Window window;
+};
+
+std::optional<X11Window> x11_window(SDL_Window* window) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    return X11Window{wm.info.x11.display, wm.info.x11.window};
+}
+
 }  // namespace
 
 void end_on_x_failures() {
@@ -34,12 +47,16 @@ void end_on_x_failures() {
     XSetIOErrorHandler(on_io_error);
 }
 
-std::string describe_visual(SDL_Window* window) {
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return {};
+void ignore_key_releases(SDL_Window* window) {
     XWindowAttributes a{};
-    if (XGetWindowAttributes(wm.info.x11.display, wm.info.x11.window, &a) == 0 || a.visual == nullptr) return {};
+    if (const auto wm = x11_window(window); wm && XGetWindowAttributes(wm->display, wm->window, &a) != 0)
+        XSelectInput(wm->display, wm->window, a.your_event_mask & ~KeyReleaseMask);
+}
+
+std::string describe_visual(SDL_Window* window) {
+    const auto wm = x11_window(window);
+    XWindowAttributes a{};
+    if (!wm || XGetWindowAttributes(wm->display, wm->window, &a) == 0 || a.visual == nullptr) return {};
     static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
                                            "DirectColor"};
     const int c = a.visual->c_class;

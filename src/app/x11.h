@@ -13,6 +13,11 @@ namespace app {
 // on stderr and status 1.
 void end_on_x_failures();
 
+// Asks the X server not to send the window key releases. No handler uses
+// them, and SDL looks through all input waiting behind each one (to tell a
+// repeat from a release), which makes a flood of keys cost quadratic time.
+void ignore_key_releases(SDL_Window* window);
+
 // The window's visual as a person would name it ("depth 8, PseudoColor"),
 // for a failure report; empty when the window is not on X11.
 std::string describe_visual(SDL_Window* window);
