@@ -93,7 +93,7 @@ MainForm::MainForm() : window_{open_window()} {
     // window (an end request, exposures) is queued for the pump.
     SDL_SetEventFilter(&MainForm::filter, this);
 #ifdef SHORTSTROKE_X11
-    ignore_key_releases(window_.get());
+    adjust_events(window_.get());
 #endif
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
@@ -119,6 +119,12 @@ int MainForm::filter(void* self, SDL_Event* e) {
         form.ending_ = true;
         e->type = SDL_QUIT;
         return 1;
+#ifdef SHORTSTROKE_X11
+    case SDL_SYSWMEVENT:
+        // Every X event comes this way as well; only one kind matters.
+        if (const auto covered = obscured(*e)) form.obscured_ = *covered;
+        return 0;
+#endif
     default:
         return 1;
     }
@@ -181,7 +187,7 @@ void MainForm::draw_border(SDL_Surface* s) {
 }
 
 bool MainForm::visible() const {
-    return (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    return !obscured_ && (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 void MainForm::show(const anim::Frame& frame) {
@@ -204,6 +210,9 @@ void MainForm::show(const anim::Frame& frame) {
 
 void MainForm::redraw() {
     if (!visible()) return;
+    // Drawn afresh: a new surface after a size change may well have the old
+    // one's address.
+    bordered_ = nullptr;
     surface();
     if (current_ != nullptr) copy(*current_);
     if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};

@@ -57,6 +57,7 @@ private:
     SDL_Surface* bordered_ = nullptr;  // the surface the border is drawn on
     const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame the loop last showed, drawn or not
+    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
     bool ending_ = false;  // a handler asked to end the program; later input is ignored
 };
 

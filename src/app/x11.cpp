@@ -47,10 +47,20 @@ void end_on_x_failures() {
     XSetIOErrorHandler(on_io_error);
 }
 
-void ignore_key_releases(SDL_Window* window) {
+void adjust_events(SDL_Window* window) {
     XWindowAttributes a{};
-    if (const auto wm = x11_window(window); wm && XGetWindowAttributes(wm->display, wm->window, &a) != 0)
-        XSelectInput(wm->display, wm->window, a.your_event_mask & ~KeyReleaseMask);
+    const auto wm = x11_window(window);
+    if (!wm || XGetWindowAttributes(wm->display, wm->window, &a) == 0) return;
+    XSelectInput(wm->display, wm->window, (a.your_event_mask & ~KeyReleaseMask) | VisibilityChangeMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+std::optional<bool> obscured(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type != VisibilityNotify) return std::nullopt;
+    return x.xvisibility.state == VisibilityFullyObscured;
 }
 
 std::string describe_visual(SDL_Window* window) {

@@ -1,9 +1,9 @@
 #pragma once
-// What Xlib would otherwise do on its own: report a failure in several lines
-// (or, for a lost server, not at all) and exit.
+// The little the program asks of X11 beyond what SDL does.
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 namespace app {
@@ -13,10 +13,17 @@ namespace app {
 // on stderr and status 1.
 void end_on_x_failures();
 
-// Asks the X server not to send the window key releases. No handler uses
-// them, and SDL looks through all input waiting behind each one (to tell a
-// repeat from a release), which makes a flood of keys cost quadratic time.
-void ignore_key_releases(SDL_Window* window);
+// Changes which events the X server sends the window:
+// - no key releases. No handler uses them, and SDL looks through all input
+//   waiting behind each one (to tell a repeat from a release), which makes
+//   a flood of keys cost quadratic time;
+// - visibility changes, which SDL does not report, so that a window hidden
+//   under others is not drawn (see obscured()).
+void adjust_events(SDL_Window* window);
+
+// For an SDL_SYSWMEVENT carrying a visibility change: whether the window is
+// now fully covered. Nothing for any other event.
+std::optional<bool> obscured(const SDL_Event& e);
 
 // The window's visual as a person would name it ("depth 8, PseudoColor"),
 // for a failure report; empty when the window is not on X11.

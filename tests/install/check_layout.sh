@@ -77,6 +77,8 @@ control() { dpkg-deb -f "$work/package.deb" "$1"; }
 for lib in libsdl2 libturbojpeg libc6; do
   control Depends | grep -q "$lib" || bad "Depends lacks $lib: $(control Depends)"
 done
+# Without a decoration plugin a Wayland window has no title bar, so no caption.
+control Recommends | grep -q "libdecor-0-plugin" || bad "Recommends lacks a libdecor plugin: $(control Recommends)"
 [ -n "$(control Maintainer)" ] || bad "no Maintainer"
 [ "$(control Description | wc -l)" -ge 2 ] || bad "no long description"
 
