@@ -8,6 +8,7 @@
 #include "anim/stored_frames.h"
 #include "app/icon.h"
 #include "app/layout.h"
+#include "app/x11.h"
 
 namespace app {
 namespace {
@@ -52,15 +53,81 @@ anim::Duration refresh_period(SDL_Window* window) {
     return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1.0 / hz));
 }
 
+// Where the window opens: the window system's choice, unless the screen is
+// too small for the window, which then starts at the screen's top-left so
+// that its caption and the frame's top-left corner are on screen.
+SDL_Point placement() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < kClientWidth || usable.h < kClientHeight))
+        return {usable.x, usable.y};
+    return {static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED)};
+}
+
+WindowPtr create_window() {
+    const SDL_Point at = placement();
+    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, SDL_WINDOW_SHOWN)};
+    if (!window) throw SdlError{"cannot create the window"};
+    return window;
+}
+
+// Whether SDL can lay out the window's pixels in a plain surface itself.
+bool plain_pixels(SDL_Window* window) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    return f != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(f);
+}
+
+// The window. Pixels SDL cannot lay out itself (a 30-bit X screen) go
+// through its accelerated surface, which converts, instead of the plain one.
+WindowPtr open_window() {
+    WindowPtr window = create_window();
+    if (!plain_pixels(window.get())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    return window;
+}
+
 }  // namespace
 
-MainForm::MainForm()
-    : window_{SDL_CreateWindow(kCaption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kClientWidth,
-                               kClientHeight, SDL_WINDOW_SHOWN)} {
-    if (!window_) throw SdlError{"cannot create the window"};
+MainForm::MainForm() : window_{open_window()} {
+    // Input goes to its handler the moment SDL takes it in, never into SDL's
+    // bounded queue: a flood of input then costs no memory, and an end
+    // request cannot be pushed out of a full queue. Only what needs the
+    // window (an end request, exposures) is queued for the pump.
+    SDL_SetEventFilter(&MainForm::filter, this);
+#ifdef SHORTSTROKE_X11
+    adjust_events(window_.get());
+#endif
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
+}
+
+MainForm::~MainForm() { SDL_SetEventFilter(nullptr, nullptr); }
+
+int MainForm::filter(void* self, SDL_Event* e) {
+    auto& form = *static_cast<MainForm*>(self);
+    switch (e->type) {
+    case SDL_QUIT:
+        form.ending_ = true;
+        return 1;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (form.ending_) return 0;  // nothing runs after an end request
+        if (form.input_.handle(*e) == Outcome::Continue) return 0;
+        // Queued, so that the pump or the wait sees it and ends the program.
+        form.ending_ = true;
+        e->type = SDL_QUIT;
+        return 1;
+#ifdef SHORTSTROKE_X11
+    case SDL_SYSWMEVENT:
+        // Every X event comes this way as well; only one kind matters.
+        if (const auto covered = obscured(*e)) form.obscured_ = *covered;
+        return 0;
+#endif
+    default:
+        return 1;
+    }
 }
 
 void MainForm::activate() {
@@ -87,7 +154,14 @@ SDL_Surface* MainForm::surface() {
     // A size change (a tiling or fullscreen window manager ignores the fixed
     // size) invalidates the surface; asking again gives the new one.
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
-    if (s == nullptr) throw SdlError{"cannot get the window's drawing surface"};
+    if (s == nullptr) {
+#ifdef SHORTSTROKE_X11
+        // Neither way works on, say, an 8-bit colour-mapped screen: say which.
+        if (const std::string visual = describe_visual(window_.get()); !plain_pixels(window_.get()) && !visual.empty())
+            throw SdlError{"cannot draw on the display's visual (" + visual + ")"};
+#endif
+        throw SdlError{"cannot get the window's drawing surface"};
+    }
     if (s != bordered_) draw_border(s);
     return s;
 }
@@ -113,7 +187,7 @@ void MainForm::draw_border(SDL_Surface* s) {
 }
 
 bool MainForm::visible() const {
-    return (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    return !obscured_ && (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 void MainForm::show(const anim::Frame& frame) {
@@ -136,6 +210,9 @@ void MainForm::show(const anim::Frame& frame) {
 
 void MainForm::redraw() {
     if (!visible()) return;
+    // Drawn afresh: a new surface after a size change may well have the old
+    // one's address.
+    bordered_ = nullptr;
     surface();
     if (current_ != nullptr) copy(*current_);
     if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
@@ -162,9 +239,10 @@ void MainForm::copy(const anim::Frame& frame) {
 }
 
 bool MainForm::dispatch(const SDL_Event& e) {
-    // The close control, SIGINT and SIGTERM all arrive as a quit request.
+    // The close control, SIGINT, SIGTERM and an ending handler all arrive as a
+    // quit request; input never gets this far (see filter()).
     if (e.type == SDL_QUIT) return false;
-    if (e.type != SDL_WINDOWEVENT) return input_.handle(e) != Outcome::End;
+    if (e.type != SDL_WINDOWEVENT) return true;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -180,6 +258,7 @@ bool MainForm::dispatch(const SDL_Event& e) {
 }
 
 bool MainForm::pump() {
+    if (ending_) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e))
         if (!dispatch(e)) return false;
@@ -187,13 +266,12 @@ bool MainForm::pump() {
 }
 
 bool MainForm::wait(anim::Duration limit) {
+    if (ending_) return false;
     // SDL waits in whole milliseconds. Rounding up wakes at most 1 ms late,
     // which the loop's deadline schedule absorbs.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return true;
-    // Whatever else came with it is handled now too, so that a burst of
-    // input never piles up in the queues.
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return !ending_;
     return dispatch(e) && pump();
 }
 

@@ -16,6 +16,9 @@ class MainForm final : public anim::View {
 public:
     // Creates and shows the window; throws SdlError naming what failed.
     MainForm();
+    ~MainForm() override;
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
 
     // Fills the frame table and runs the animation until the user ends the program.
     void activate();
@@ -43,6 +46,8 @@ private:
     // Handles one event; false when it ends the program.
     bool dispatch(const SDL_Event& e);
     bool visible() const;
+    // Sees every event as SDL takes it in (see the constructor).
+    static int filter(void* self, SDL_Event* e);
 
     WindowPtr window_;
     anim::AnimState state_;
@@ -52,6 +57,8 @@ private:
     SDL_Surface* bordered_ = nullptr;  // the surface the border is drawn on
     const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame the loop last showed, drawn or not
+    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
+    bool ending_ = false;  // a handler asked to end the program; later input is ignored
 };
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/sdl.h"
 
+#include "app/x11.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,6 +17,16 @@ const char* env(const char* name) {
 
 // True when the session offers a D-Bus: an address in the environment, or the
 // per-user socket the bus library looks for without one.
+// "the display :0", "the Wayland display wayland-0": what a failure to start names.
+std::string display_name(const std::string& driver) {
+    if (driver == "wayland") {
+        const char* name = env("WAYLAND_DISPLAY");
+        return std::string{"the Wayland display "} + (name != nullptr ? name : "wayland-0");
+    }
+    const char* name = env("DISPLAY");
+    return name != nullptr ? std::string{"the display "} + name : "the display";
+}
+
 bool session_bus_present() {
     if (env("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
     const char* runtime = env("XDG_RUNTIME_DIR");
@@ -38,21 +50,36 @@ SdlVideo::SdlVideo() {
     setenv("LC_ALL", "C", 1);
     // Without a choice of ours SDL would fall back to a headless driver and
     // show the window to nobody; name the window system the session offers.
-    if (env("SDL_VIDEODRIVER") == nullptr) {
+    // Where both are offered X11 is the cheaper without a GPU (see below).
+    const char* chosen = env("SDL_VIDEODRIVER");
+    if (chosen == nullptr) {
         if (env("DISPLAY") != nullptr)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            chosen = "x11";
         else if (env("WAYLAND_DISPLAY") != nullptr)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+            chosen = "wayland";
         else
             throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
     }
-    // The plain window surface (shared-memory images on X11) starts fast and
-    // costs little; a renderer would fall back to software OpenGL without a GPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* display = env("DISPLAY");
-        throw SdlError{std::string{"cannot open the display"} + (display ? std::string{" "} + display : "")};
-    }
+    // An animation that runs for ever must still let the screen blank and lock.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlError{"cannot open " + display_name(chosen)};
+
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    // Where the window system draws a plain window surface without a GPU (X11's
+    // shared-memory images, Windows' bitmaps) that is what starts fast and
+    // costs little; a renderer would fall back to software OpenGL. Other
+    // drivers (Wayland, macOS) draw a window only through SDL's accelerated
+    // surface, which is what they get.
+    const bool plain = driver == "x11" || driver == "windows" || driver == "offscreen" || driver == "dummy";
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
+#ifdef SHORTSTROKE_X11
+    if (driver == "x11") end_on_x_failures();
+#endif
+    // Key releases and the like reach no handler: not queueing them leaves
+    // room in SDL's queue, and less to wade through, when input floods in.
+    for (Uint32 type : {SDL_KEYUP, SDL_TEXTEDITING, SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION})
+        SDL_EventState(type, SDL_IGNORE);
 }
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }

@@ -12,7 +12,15 @@ namespace app {
 // What failed, with SDL's own reason: "cannot create the window: <reason>".
 class SdlError : public std::runtime_error {
 public:
-    explicit SdlError(const std::string& what) : std::runtime_error{what + ": " + SDL_GetError()} {}
+    explicit SdlError(const std::string& what) : std::runtime_error{one_line(what + ": " + SDL_GetError())} {}
+
+private:
+    // SDL's reasons sometimes span lines; the program reports a failure in one.
+    static std::string one_line(std::string s) {
+        for (char& c : s)
+            if (c == '\n' || c == '\r') c = ' ';
+        return s;
+    }
 };
 
 // SDL's video subsystem, for as long as the object lives.

@@ -29,8 +29,8 @@ std::string program_path();
 std::string xvfb_path();
 std::string xdotool_path();
 
-// A child process whose stderr goes to a file. Killed and reaped on destruction
-// if still running.
+// A child process whose stdout and stderr go to files. Killed and reaped on
+// destruction if still running.
 class Child {
 public:
     // `env` changes the inherited environment: a value sets, nullopt removes.
@@ -47,6 +47,7 @@ public:
     std::optional<int> wait_exit(Seconds timeout);
     bool running();
     void signal(int sig);
+    std::string stdout_text() const;
     std::string stderr_text() const;
     // From /proc while it runs: the CPU seconds of all its threads, and a
     // memory figure in kB ("VmRSS", "VmHWM"; -1 when not found).
@@ -57,6 +58,7 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     Clock::time_point started_;
+    std::string out_path_;
     std::string err_path_;
 };
 

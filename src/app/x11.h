@@ -1,0 +1,32 @@
+#pragma once
+// The little the program asks of X11 beyond what SDL does.
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+// From now on an X protocol error (the window destroyed by another client,
+// say) or a lost connection to the X server ends the program with one line
+// on stderr and status 1.
+void end_on_x_failures();
+
+// Changes which events the X server sends the window:
+// - no key releases. No handler uses them, and SDL looks through all input
+//   waiting behind each one (to tell a repeat from a release), which makes
+//   a flood of keys cost quadratic time;
+// - visibility changes, which SDL does not report, so that a window hidden
+//   under others is not drawn (see obscured()).
+void adjust_events(SDL_Window* window);
+
+// For an SDL_SYSWMEVENT carrying a visibility change: whether the window is
+// now fully covered. Nothing for any other event.
+std::optional<bool> obscured(const SDL_Event& e);
+
+// The window's visual as a person would name it ("depth 8, PseudoColor"),
+// for a failure report; empty when the window is not on X11.
+std::string describe_visual(SDL_Window* window);
+
+}  // namespace app
