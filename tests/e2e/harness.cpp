@@ -745,6 +745,13 @@ std::optional<Image> App::grab_client() const {
 }
 
 std::optional<Image> App::grab_area() const {
+    auto img = x_->grab(window_, area_x_, area_y_, FrameBook::kWidth, FrameBook::kHeight);
+    if (img || desktop_ == Desktop::Weston) return img;
+    const auto w = x_->find_window(kCaption);
+    const auto i = w && *w != window_ ? x_->info(*w) : std::nullopt;
+    if (!i || !i->viewable) return img;
+    window_ = *w;
+    info_ = *i;
     return x_->grab(window_, area_x_, area_y_, FrameBook::kWidth, FrameBook::kHeight);
 }
 

@@ -290,8 +290,10 @@ private:
     std::string shell_dir_;  // the desktop's configuration; weston's runtime folder
     std::optional<Child> shell_;
     std::optional<Child> child_;
-    Window window_ = 0;
-    WindowInfo info_;
+    // SDL may replace the window it opened by one of another visual (for
+    // OpenGL, say): a window that cannot be read any more is looked up again.
+    mutable Window window_ = 0;
+    mutable WindowInfo info_;
     int area_x_ = kAreaX, area_y_ = kAreaY;  // the display area in window_
 };
 
