@@ -6,6 +6,8 @@
 //   probe [options] -- command args...
 //     --refs DIR        reference pictures: DIR/frameNN.jpg, or DIR/frameNN.ppm
 //     --offset X,Y      where the picture lies in the window's client area
+//     --border          find it inside a sunken 2-pixel border anywhere in the
+//                       window (a compositor's output window, say)
 //     --seconds S       how long to watch the animation once it runs (10)
 //     --corner          rest the pointer on the picture's top-left pixel
 //     --move            keep the pointer moving near that corner (endurance)
@@ -183,6 +185,24 @@ struct Watcher {
         return best;
     }
 
+    // The top-left corner of the program's sunken border (two shadow tones
+    // above and to the left, light at the right) inside the window at
+    // (x, y, w, h) on the root; false if it is not there yet.
+    bool find_border(int x, int y, int w, int h, int& bx, int& by) const {
+        XImage* all = XGetImage(dpy, root, x, y, w, h, AllPlanes, ZPixmap);
+        if (!all) return false;
+        const auto rgb = [all](int px, int py) { return XGetPixel(all, px, py) & 0xffffff; };
+        constexpr int kRight = 515;
+        bool found = false;
+        for (int yy = 0; yy + 2 < h && !found; ++yy)
+            for (int xx = 0; xx + kRight < w && !found; ++xx)
+                if (rgb(xx, yy) == 0x808080 && rgb(xx + 1, yy + 1) == 0x404040 && rgb(xx, yy + 1) == 0x808080 &&
+                    rgb(xx + kRight - 1, yy + 1) == 0xd4d0c8 && rgb(xx + kRight, yy + 1) == 0xffffff)
+                    bx = xx, by = yy, found = true;
+        XDestroyImage(all);
+        return found;
+    }
+
     void pointer(int x, int y) {
         XTestFakeMotionEvent(dpy, 0, x, y, CurrentTime);
         XFlush(dpy);
@@ -219,12 +239,12 @@ int main(int argc, char** argv) {
     int offx = 0, offy = 0, keys = 0;
     pid_t server = 0;
     double seconds = 10, rss_every = 0, threshold = 12;
-    bool corner = false, move = false;
+    bool corner = false, move = false, border = false;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--") break;
-        if (i + 1 >= argc && a != "--corner" && a != "--move") die("option " + a + " needs a value");
+        if (i + 1 >= argc && a != "--corner" && a != "--move" && a != "--border") die("option " + a + " needs a value");
         if (a == "--refs") refdir = argv[++i];
         else if (a == "--offset") std::sscanf(argv[++i], "%d,%d", &offx, &offy);
         else if (a == "--seconds") seconds = std::atof(argv[++i]);
@@ -233,6 +253,7 @@ int main(int argc, char** argv) {
         else if (a == "--threshold") threshold = std::atof(argv[++i]);
         else if (a == "--server") server = std::atoi(argv[++i]);
         else if (a == "--corner") corner = true;
+        else if (a == "--border") border = true;
         else if (a == "--move") corner = move = true;
         else die("unknown option " + a);
     }
@@ -258,10 +279,19 @@ int main(int argc, char** argv) {
     Window win = 0;
     int wx = 0, wy = 0, slot = -1;
     double first_ms = NAN, dist = 0;
+    bool placed = !border;
     while (ms_since(t0) < 20000) {
         if (!proc.alive()) die("the program ended before showing a frame");
         if (!win) win = scr.find(wx, wy);
-        if (win) {
+        XWindowAttributes wa;
+        int bx = 0, by = 0;
+        if (win && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
+            scr.find_border(wx, wy, wa.width, wa.height, bx, by)) {
+            offx = bx + 2;
+            offy = by + 2;
+            placed = true;
+        }
+        if (win && placed) {
             slot = scr.identify(wx + offx, wy + offy, dist);
             if (slot >= 0 && dist < threshold) {
                 first_ms = ms_since(t0);
