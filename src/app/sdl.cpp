@@ -13,6 +13,7 @@ const char* env(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+#ifndef _WIN32
 // True when the session offers a D-Bus: an address in the environment, or the
 // per-user socket the bus library looks for without one.
 bool session_bus_present() {
@@ -21,10 +22,14 @@ bool session_bus_present() {
     struct stat st {};
     return runtime != nullptr && stat((std::string{runtime} + "/bus").c_str(), &st) == 0;
 }
+#endif
 
 }  // namespace
 
 SdlVideo::SdlVideo() {
+    // The session bus, X's input method and the choice of window system are
+    // Unix matters; Windows has one window system, which SDL finds itself.
+#ifndef _WIN32
     // SDL asks the session bus about input methods and the screen saver. With
     // no bus the bus library would autolaunch one: a fork and exec at every
     // start (a daemon left behind where dbus-launch is installed), and a leak
@@ -46,6 +51,7 @@ SdlVideo::SdlVideo() {
         else
             throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
     }
+#endif
     // The plain window surface (shared-memory images on X11) starts fast and
     // costs little; a renderer would fall back to software OpenGL without a GPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
