@@ -44,6 +44,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 std::string program_path() { return env_or("SHORTSTROKE_EXE", SHORTSTROKE_EXE); }
 std::string xvfb_path() { return env_or("SHORTSTROKE_XVFB", SHORTSTROKE_XVFB); }
 std::string xdotool_path() { return env_or("SHORTSTROKE_XDOTOOL", SHORTSTROKE_XDOTOOL); }
+std::string launcher_path() { return env_or("SHORTSTROKE_LAUNCHER", ""); }
 
 void note(const std::string& line) {
     std::printf("[   NOTE   ] %s\n", line.c_str());
@@ -415,7 +416,9 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     std::map<std::string, std::optional<std::string>> all{
         {"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
     for (const auto& [k, v] : env) all[k] = v;
-    child_.emplace(std::vector<std::string>{program_path()}, all);
+    std::vector<std::string> argv{program_path()};
+    if (const auto launcher = launcher_path(); !launcher.empty()) argv.insert(argv.begin(), launcher);
+    child_.emplace(argv, all);
     const auto until = Clock::now() + Seconds{20};
     for (;;) {
         if (auto w = x_->find_window(kCaption)) {
