@@ -6,9 +6,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/command_line.h"
 #include "app/main_form.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    const app::CommandLine cl = app::parse_command_line({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (!cl.run) {
+        std::fputs(cl.out.c_str(), stdout);
+        std::fputs(cl.err.c_str(), stderr);
+        return cl.status;
+    }
     SDL_SetMainReady();
     try {
         app::SdlVideo video;

@@ -35,6 +35,22 @@ std::string env_or(const char* name, const char* fallback) {
 
 void pause_for(Seconds s) { std::this_thread::sleep_for(s); }
 
+// A file in /tmp for one of a child's output streams: its descriptor, and its path in `path`.
+int capture_file(std::string& path) {
+    char tmpl[] = "/tmp/shortstroke-e2e-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) fail("cannot make a file for a child's output");
+    path = tmpl;
+    return fd;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in{path};
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // Xlib's default handler exits the process; a window that vanishes or is not
 // yet mapped is an ordinary event here, seen as a failed call.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
@@ -54,10 +70,8 @@ void note(const std::string& line) {
 // ---------------------------------------------------------------- Child
 
 Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env) {
-    char tmpl[] = "/tmp/shortstroke-e2e-XXXXXX";
-    const int err_fd = mkstemp(tmpl);
-    if (err_fd < 0) fail("cannot make a file for the child's stderr");
-    err_path_ = tmpl;
+    const int out_fd = capture_file(out_path_);
+    const int err_fd = capture_file(err_path_);
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -77,12 +91,14 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    posix_spawn_file_actions_addclose(&actions, out_fd);
     posix_spawn_file_actions_addclose(&actions, err_fd);
     started_ = Clock::now();
     const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(out_fd);
     close(err_fd);
     if (rc != 0) fail("cannot start " + argv[0] + ": " + std::strerror(rc));
 }
@@ -95,6 +111,7 @@ Child::~Child() {
             wait_exit(Seconds{3});
         }
     }
+    if (!out_path_.empty()) unlink(out_path_.c_str());
     if (!err_path_.empty()) unlink(err_path_.c_str());
 }
 
@@ -120,12 +137,8 @@ void Child::signal(int sig) {
     if (!status_) kill(pid_, sig);
 }
 
-std::string Child::stderr_text() const {
-    std::ifstream in{err_path_};
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Child::stdout_text() const { return file_text(out_path_); }
+std::string Child::stderr_text() const { return file_text(err_path_); }
 
 // ---------------------------------------------------------------- Xvfb
 

@@ -30,8 +30,8 @@ std::string xdotool_path();
 // the environment (the Windows build's Wine wrapper), else empty.
 std::string launcher_path();
 
-// A child process whose stderr goes to a file. Killed and reaped on destruction
-// if still running.
+// A child process whose stdout and stderr go to files. Killed and reaped on
+// destruction if still running.
 class Child {
 public:
     // `env` changes the inherited environment: a value sets, nullopt removes.
@@ -48,12 +48,14 @@ public:
     std::optional<int> wait_exit(Seconds timeout);
     bool running();
     void signal(int sig);
+    std::string stdout_text() const;
     std::string stderr_text() const;
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     Clock::time_point started_;
+    std::string out_path_;
     std::string err_path_;
 };
 

@@ -58,8 +58,11 @@ man=$root/usr/share/man/man1/shortstroke.1.gz
 warnings=$(zcat "$man" | groff -man -ww -z 2>&1) || bad "groff failed on the manual page"
 [ -z "$warnings" ] || bad "groff warns on the manual page: $warnings"
 zcat "$man" | head -1 | grep -q "\"shortstroke $version\"" || bad "the manual page's .TH does not name version $version"
+# Dated from the release: the day of the changelog's newest entry.
+released=$(date -u +%F -d "$(zcat "$root/usr/share/doc/shortstroke/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)")
+zcat "$man" | head -1 | grep -q "^\.TH SHORTSTROKE 1 $released " || bad "the manual page's .TH is not dated $released, the release"
 text=$(MANWIDTH=80 man --warnings -l "$man" 2>&1) || bad "man -l failed"
-for section in NAME SYNOPSIS DESCRIPTION KEYBOARD POINTER 'EXIT STATUS'; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYBOARD POINTER 'EXIT STATUS' ENVIRONMENT 'SEE ALSO'; do
   grep -q "^$section\$" <<<"$text" || bad "the manual page has no $section section"
 done
 for phrase in 'Run forward' 'Run backward' 'Step one frame forward' 'Step one frame backward' 'drive mode' \
