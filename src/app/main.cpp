@@ -3,17 +3,52 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
 
+namespace {
+
+#ifdef _WIN32
+bool sent_somewhere(DWORD stream) {
+    const HANDLE h = GetStdHandle(stream);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+#endif
+
+// Shows what the program has to say on standard output and standard error.
+void show(const std::string& out, const std::string& err) {
+#ifdef _WIN32
+    // A GUI program starts without a console: the text goes where its output
+    // was sent, else to the console it was started from, else into a message box.
+    if (!sent_somewhere(STD_OUTPUT_HANDLE) && !sent_somewhere(STD_ERROR_HANDLE)) {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+            SDL_ShowSimpleMessageBox(err.empty() ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR, "shortstroke",
+                                     (out + err).c_str(), nullptr);
+            return;
+        }
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     const app::CommandLine cl = app::parse_command_line({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!cl.run) {
-        std::fputs(cl.out.c_str(), stdout);
-        std::fputs(cl.err.c_str(), stderr);
+        show(cl.out, cl.err);
         return cl.status;
     }
     SDL_SetMainReady();
@@ -23,7 +58,7 @@ int main(int argc, char* argv[]) {
         form.activate();
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "shortstroke: %s\n", e.what());
+        show("", std::string{"shortstroke: "} + e.what() + "\n");
         return 1;
     }
 }

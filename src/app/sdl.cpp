@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -15,11 +16,9 @@ const char* env(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// True when the session offers a D-Bus: an address in the environment, or the
-// per-user socket the bus library looks for without one.
 // "the display :0", "the Wayland display wayland-0": what a failure to start names.
-std::string display_name(const std::string& driver) {
-    if (driver == "wayland") {
+std::string display_name(const char* driver) {
+    if (driver != nullptr && std::string_view{driver} == "wayland") {
         const char* name = env("WAYLAND_DISPLAY");
         return std::string{"the Wayland display "} + (name != nullptr ? name : "wayland-0");
     }
@@ -27,16 +26,23 @@ std::string display_name(const std::string& driver) {
     return name != nullptr ? std::string{"the display "} + name : "the display";
 }
 
+#ifndef _WIN32
+// True when the session offers a D-Bus: an address in the environment, or the
+// per-user socket the bus library looks for without one.
 bool session_bus_present() {
     if (env("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
     const char* runtime = env("XDG_RUNTIME_DIR");
     struct stat st {};
     return runtime != nullptr && stat((std::string{runtime} + "/bus").c_str(), &st) == 0;
 }
+#endif
 
 }  // namespace
 
 SdlVideo::SdlVideo() {
+    // The session bus, X's input method and the choice of window system are
+    // Unix matters; Windows has one window system, which SDL finds itself.
+#ifndef _WIN32
     // SDL asks the session bus about input methods and the screen saver. With
     // no bus the bus library would autolaunch one: a fork and exec at every
     // start (a daemon left behind where dbus-launch is installed), and a leak
@@ -48,10 +54,12 @@ SdlVideo::SdlVideo() {
     // ASCII, which the C locale types just as well, and nothing else here
     // depends on the locale.
     setenv("LC_ALL", "C", 1);
+#endif
     // Without a choice of ours SDL would fall back to a headless driver and
     // show the window to nobody; name the window system the session offers.
     // Where both are offered X11 is the cheaper without a GPU (see below).
     const char* chosen = env("SDL_VIDEODRIVER");
+#ifndef _WIN32
     if (chosen == nullptr) {
         if (env("DISPLAY") != nullptr)
             chosen = "x11";
@@ -61,6 +69,7 @@ SdlVideo::SdlVideo() {
             throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
         SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
     }
+#endif
     // An animation that runs for ever must still let the screen blank and lock.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlError{"cannot open " + display_name(chosen)};

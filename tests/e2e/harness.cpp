@@ -66,6 +66,7 @@ std::string xvfb_path() { return env_or("SHORTSTROKE_XVFB", SHORTSTROKE_XVFB); }
 std::string xdotool_path() { return env_or("SHORTSTROKE_XDOTOOL", SHORTSTROKE_XDOTOOL); }
 std::string openbox_path() { return env_or("SHORTSTROKE_OPENBOX", SHORTSTROKE_OPENBOX); }
 std::string weston_path() { return env_or("SHORTSTROKE_WESTON", SHORTSTROKE_WESTON); }
+std::string launcher_path() { return env_or("SHORTSTROKE_LAUNCHER", ""); }
 
 void note(const std::string& line) {
     std::printf("[   NOTE   ] %s\n", line.c_str());
@@ -666,7 +667,9 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
         all.insert({{"DISPLAY", xvfb_.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
     }
     for (const auto& [k, v] : env) all[k] = v;
-    child_.emplace(std::vector<std::string>{program_path()}, all);
+    std::vector<std::string> argv{program_path()};
+    if (const auto launcher = launcher_path(); !launcher.empty()) argv.insert(argv.begin(), launcher);
+    child_.emplace(argv, all);
     const auto until = Clock::now() + Seconds{20};
     for (;;) {
         if (desktop_ == Desktop::Weston) {

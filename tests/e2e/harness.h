@@ -28,6 +28,9 @@ using Seconds = std::chrono::duration<double>;
 std::string program_path();
 std::string xvfb_path();
 std::string xdotool_path();
+// What the program is started through, if anything: SHORTSTROKE_LAUNCHER from
+// the environment (the Windows build's Wine wrapper), else empty.
+std::string launcher_path();
 
 // A child process whose stdout and stderr go to files. Killed and reaped on
 // destruction if still running.

@@ -14,7 +14,7 @@ namespace {
 
 class MainFormTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void SetUpTestSuite() { SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
     // Colour of a client pixel, read back from the window's surface.
     SDL_Color at(int x, int y) {

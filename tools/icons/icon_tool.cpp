@@ -7,15 +7,70 @@
 //   icon_tool cpp IN.png OUT.cpp   C++ source holding the pixels as 8-bit
 //                                  RGBA, so that the program carries its
 //                                  window icon and reads no file to show it
+//   icon_tool ico OUT.ico IN.png...  a Windows icon holding the PNGs byte for
+//                                  byte (Windows reads PNG entries), for the
+//                                  program's resources and its installer
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+void put16(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>((v >> 8) & 0xff);
+}
+
+void put32(std::string& out, std::uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+int write_ico(const char* path, const std::vector<const char*>& pngs) {
+    std::string head, body;
+    put16(head, 0);  // reserved
+    put16(head, 1);  // an icon, not a cursor
+    put16(head, static_cast<unsigned>(pngs.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pngs.size());
+    for (const char* png : pngs) {
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "icon_tool: %s: %s\n", png, img.message);
+            return 1;
+        }
+        png_image_free(&img);
+        if (img.width > 256 || img.height > 256) {
+            std::fprintf(stderr, "icon_tool: %s: an icon is at most 256 pixels a side\n", png);
+            return 1;
+        }
+        head += static_cast<char>(img.width & 0xff);  // 256 is written 0
+        head += static_cast<char>(img.height & 0xff);
+        head += '\0';  // no palette
+        head += '\0';  // reserved
+        put16(head, 1);   // colour planes
+        put16(head, 32);  // bits a pixel
+        put32(head, static_cast<std::uint32_t>(bytes.size()));
+        put32(head, offset);
+        offset += static_cast<std::uint32_t>(bytes.size());
+        body += bytes;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << head << body;
+    if (!out.flush()) {
+        std::fprintf(stderr, "icon_tool: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
 
 bool write_cpp(const png_image& img, const std::vector<png_byte>& pixels, const char* path) {
     std::string src =
@@ -37,9 +92,10 @@ bool write_cpp(const png_image& img, const std::vector<png_byte>& pixels, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string{argv[1]} == "ico") return write_ico(argv[2], {argv + 3, argv + argc});
     const std::string mode = argc == 4 ? argv[1] : "";
     if (mode != "png" && mode != "cpp") {
-        std::fprintf(stderr, "usage: icon_tool png|cpp IN.png OUT\n");
+        std::fprintf(stderr, "usage: icon_tool png|cpp IN.png OUT\n       icon_tool ico OUT.ico IN.png...\n");
         return 2;
     }
     png_image img{};
