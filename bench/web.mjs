@@ -105,7 +105,7 @@ Medians of ${starts} cold loads from a local server; ${seconds} s at each pace.
 
 | figure | measured | goal |
 | --- | --- | --- |
-| first frame on the canvas after navigation start | ${fixed(m('first'))} ms (90th percentile ${fixed(percentile(loads.map((l) => l.first), 90))} ms) | at most 150 ms |
+| first frame on the canvas after navigation start | ${fixed(m('first'))} ms (fastest ${fixed(Math.min(...loads.map((l) => l.first)))} ms, 90th percentile ${fixed(percentile(loads.map((l) => l.first), 90))} ms) | at most 150 ms |
 | page weight transferred | ${kb(m('sent'))} KB (${files.map((f) => `${f} ${kb(size(f))}`).join(', ')}) | at most 800 KB |
 | wasm received / load event / all frames in, animation running | ${fixed(m('wasm'))} / ${fixed(m('load'))} / ${fixed(m('running'))} ms | |
 | frames a second at full pace | ${fixed(fullRate)} (${full.length} frames in ${fixed(span)} s); gaps median ${fixed(median(gaps))} ms, worst ${fixed(Math.max(...gaps))} ms, ${gaps.filter((g) => g > 1.5 * median(gaps)).length} longer than 1.5 refreshes | 60 |
