@@ -7,13 +7,17 @@ namespace anim {
 
 Instant SteadyClock::now() { return std::chrono::steady_clock::now(); }
 
+int Loading::next() {
+    if (slot_ == kFrameCount) return -1;
+    pic_[slot_] = decode_(slot_);
+    return slot_++;
+}
+
 bool load(FrameTable& pic, const std::function<Frame(int slot)>& decode, View& view) {
-    pic[0] = decode(0);
-    view.show(pic[0]);
-    for (int s = 1; s < kFrameCount; ++s) {
-        pic[s] = decode(s);
+    Loading loading{pic, decode};
+    view.show(pic[loading.next()]);
+    while (loading.next() >= 0)
         if (!view.pump()) return false;
-    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "anim/frames.h"
 #include "anim/state.h"
@@ -42,6 +43,23 @@ public:
 class SteadyClock final : public Clock {
 public:
     Instant now() override;
+};
+
+// Filling the frame table a frame at a time, apart from what drives it: the
+// desktop pumps events after each frame (load below), a browser decodes one
+// from each animation-frame callback.
+class Loading {
+public:
+    Loading(FrameTable& pic, std::function<Frame(int slot)> decode) : pic_{pic}, decode_{std::move(decode)} {}
+
+    // Decodes the next frame, frame 0 first, and returns its slot; -1 once
+    // the table is full.
+    int next();
+
+private:
+    FrameTable& pic_;
+    std::function<Frame(int slot)> decode_;
+    int slot_ = 0;
 };
 
 // Fills the frame table: frame 0 is decoded and shown before anything else,

@@ -1,6 +1,8 @@
 #pragma once
 // The window's fixed layout, in pixels.
 
+#include <cstdint>
+
 #include "anim/frames.h"
 
 namespace app {
@@ -17,6 +19,26 @@ inline constexpr int kAreaY = kBorder;
 constexpr bool over_frame(int x, int y) {
     return x >= kAreaX && x < kAreaX + anim::kFrameWidth && y >= kAreaY && y < kAreaY + anim::kFrameHeight;
 }
+
+// The classic sunken edge around the display area: shadow above and to the
+// left, light below and to the right, two tones deep, drawn in this order over
+// the face colour. The bottom edge lies below the window.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+struct EdgeStrip {
+    int x, y, w, h;
+    Rgb colour;
+};
+inline constexpr Rgb kFace{212, 208, 200};
+inline constexpr EdgeStrip kSunkenEdge[] = {
+    {0, 0, kClientWidth, 1, {128, 128, 128}},                    // outer top
+    {0, 0, 1, kClientHeight, {128, 128, 128}},                   // outer left
+    {1, 1, kClientWidth - 2, 1, {64, 64, 64}},                   // inner top
+    {1, 1, 1, kClientHeight - 1, {64, 64, 64}},                  // inner left
+    {kClientWidth - 1, 0, 1, kClientHeight, {255, 255, 255}},    // outer right
+    {kClientWidth - 2, 1, 1, kClientHeight - 1, kFace},          // inner right
+};
 
 inline constexpr char kCaption[] =
     "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit";

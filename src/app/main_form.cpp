@@ -167,21 +167,12 @@ SDL_Surface* MainForm::surface() {
 }
 
 void MainForm::draw_border(SDL_Surface* s) {
-    // A client area larger than ours is one plain colour around the display area.
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 212, 208, 200));
-    // The classic sunken edge: shadow above and to the left, light below and
-    // to the right, two tones deep. The bottom edge lies below the window.
-    const auto fill = [s](int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
-        const SDL_Rect rect{x, y, w, h};
-        SDL_FillRect(s, &rect, SDL_MapRGB(s->format, r, g, b));
-    };
-    const int right = kClientWidth - 1;
-    fill(0, 0, kClientWidth, 1, 128, 128, 128);          // outer top
-    fill(0, 0, 1, kClientHeight, 128, 128, 128);         // outer left
-    fill(1, 1, kClientWidth - 2, 1, 64, 64, 64);         // inner top
-    fill(1, 1, 1, kClientHeight - 1, 64, 64, 64);        // inner left
-    fill(right, 0, 1, kClientHeight, 255, 255, 255);     // outer right
-    fill(right - 1, 1, 1, kClientHeight - 1, 212, 208, 200);  // inner right
+    // A client area larger than ours is the face colour around the display area.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kFace.r, kFace.g, kFace.b));
+    for (const EdgeStrip& e : kSunkenEdge) {
+        const SDL_Rect rect{e.x, e.y, e.w, e.h};
+        SDL_FillRect(s, &rect, SDL_MapRGB(s->format, e.colour.r, e.colour.g, e.colour.b));
+    }
     bordered_ = s;
     shown_ = nullptr;  // a new surface holds no frame yet
 }

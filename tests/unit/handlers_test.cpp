@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/area_input.h"
 #include "app/handlers.h"
 #include "app/input.h"
 
@@ -184,6 +185,28 @@ TEST(Input, TextCallsTheKeyHandlerOncePerCharacter) {
         app::Input input{s};
         EXPECT_EQ(input.handle(text_event(c.text)), Outcome::Continue) << c.text;
         EXPECT_EQ(s.n, c.n) << c.text;
+    }
+}
+
+TEST(AreaInput, CharactersByCodePoint) {
+    // The web page hands characters over by code point; one beyond 16 bits
+    // must not reach the 16-bit handler cut down to another character.
+    const struct {
+        std::uint32_t code;
+        int n;
+        Outcome outcome;
+    } cases[] = {
+        {'+', 3, Outcome::Continue},         {'/', -2, Outcome::Continue},
+        {27, kUnchanged, Outcome::End},      {0xD800 + '+', kUnchanged, Outcome::Continue},  // a surrogate
+        {0x1F600, kUnchanged, Outcome::Continue},  // beyond 16 bits
+        {0x10000 + '+', kUnchanged, Outcome::Continue},
+    };
+    for (const auto& c : cases) {
+        AnimState s;
+        s.n = kUnchanged;
+        app::AreaInput input{s};
+        EXPECT_EQ(input.character(c.code), c.outcome) << c.code;
+        EXPECT_EQ(s.n, c.n) << c.code;
     }
 }
 

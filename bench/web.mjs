@@ -1,0 +1,118 @@
+// Measures the web page in headless Chromium from a local server: first frame
+// on the canvas, page weight and load time over STARTS cold loads; then
+// SECONDS at full pace (frames a second, skipped frames, CPU per frame of
+// Chromium's processes), SECONDS at the start-up pace (CPU) and SECONDS of a
+// page that does nothing. Prints a markdown report and writes it to
+// build-web/bench.md.
+//   node bench/web.mjs         (bench/web builds what it needs first)
+
+import { statSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
+import { join } from 'node:path';
+import { launch, open, root, serve, site } from '../tests/web/harness.mjs';
+
+const starts = Number(process.env.STARTS || 15);
+const seconds = Number(process.env.SECONDS || 10);
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
+const kb = (bytes) => (bytes / 1000).toFixed(1);
+const fixed = (x, digits = 1) => x.toFixed(digits);
+
+const server = await serve();
+const browser = await launch();
+const cdp = await browser.newBrowserCDPSession();
+const before = loadavg();
+const version = browser.version();
+
+// CPU seconds of every Chromium process, and of the renderers alone.
+async function cpu() {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  const sum = (list) => list.reduce((s, p) => s + p.cpuTime, 0);
+  return { all: sum(processInfo), renderer: sum(processInfo.filter((p) => p.type === 'renderer')) };
+}
+
+// Cold loads: a fresh context each, so nothing comes from a cache.
+const loads = [];
+for (let i = 0; i < starts; ++i) {
+  server.server.sent = 0;
+  const p = await open(browser, server.url, { clock: false });
+  // Frame 0 is drawn first; the animation starts once all eighteen are in.
+  await p.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
+  const drawn = await p.drawn();
+  const timing = await p.page.evaluate(() => {
+    const [nav] = performance.getEntriesByType('navigation');
+    return { load: nav.loadEventEnd, wasm: performance.getEntriesByName(new URL('shortstroke.wasm', location).href)[0]?.responseEnd };
+  });
+  const first = drawn.find((d) => d.frame === 0);
+  const running = drawn.find((d) => d.frame === 1);
+  if (!first || !running || p.errors.length) throw new Error(`load ${i}: ${JSON.stringify(drawn)} ${p.errors}`);
+  loads.push({ first: first.t, running: running.t, load: timing.load, wasm: timing.wasm, sent: server.server.sent });
+  await p.close();
+}
+
+// Full pace: the pointer resting on the picture's top-left pixel.
+const p = await open(browser, server.url, { clock: false });
+await p.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
+await p.page.mouse.move(...p.at(2, 2));
+await p.page.waitForTimeout(1000);
+await p.drawn();
+let c0 = await cpu();
+await p.page.waitForTimeout(seconds * 1000);
+let c1 = await cpu();
+const full = await p.drawn();
+const gaps = full.slice(1).map((d, i) => d.t - full[i].t);
+const skipped = full.slice(1).filter((d, i) => (d.frame - full[i].frame + 18) % 18 !== 1).length;
+const span = (full.at(-1).t - full[0].t) / 1000;
+const fullRate = (full.length - 1) / span;
+const perFrame = { all: ((c1.all - c0.all) * 1000) / full.length, renderer: ((c1.renderer - c0.renderer) * 1000) / full.length };
+await p.close();
+
+// The start-up pace: the pointer away from the picture.
+const q = await open(browser, server.url, { clock: false });
+await q.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
+await q.page.waitForTimeout(1000);
+await q.drawn();
+c0 = await cpu();
+await q.page.waitForTimeout(seconds * 1000);
+c1 = await cpu();
+const slow = await q.drawn();
+const holds = slow.slice(1).map((d, i) => d.t - slow[i].t);
+const slowCpu = { all: ((c1.all - c0.all) / seconds) * 100, renderer: ((c1.renderer - c0.renderer) / seconds) * 100 };
+await q.close();
+
+// For comparison: Chromium showing a page that does nothing.
+const still = await browser.newContext();
+await (await still.newPage()).setContent('<p>still</p>');
+await new Promise((r) => setTimeout(r, 1000));
+c0 = await cpu();
+await new Promise((r) => setTimeout(r, seconds * 1000));
+c1 = await cpu();
+const idle = ((c1.all - c0.all) / seconds) * 100;
+await still.close();
+await browser.close();
+await server.close();
+
+const size = (name) => statSync(join(site, name)).size;
+const files = ['index.html', 'page.js', 'shortstroke.js', 'shortstroke.wasm', 'icon.png'];
+const m = (key) => median(loads.map((l) => l[key]));
+const report = `Headless Chromium ${version}, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC; ${cpus().length} cores, ${cpus()[0].model};
+load average before ${before.map((x) => x.toFixed(2)).join(' ')}, after ${loadavg().map((x) => x.toFixed(2)).join(' ')}.
+Medians of ${starts} cold loads from a local server; ${seconds} s at each pace.
+
+| figure | measured | goal |
+| --- | --- | --- |
+| first frame on the canvas after navigation start | ${fixed(m('first'))} ms (fastest ${fixed(Math.min(...loads.map((l) => l.first)))} ms, 90th percentile ${fixed(percentile(loads.map((l) => l.first), 90))} ms) | at most 150 ms |
+| page weight transferred | ${kb(m('sent'))} KB (${files.map((f) => `${f} ${kb(size(f))}`).join(', ')}) | at most 800 KB |
+| wasm received / load event / all frames in, animation running | ${fixed(m('wasm'))} / ${fixed(m('load'))} / ${fixed(m('running'))} ms | |
+| frames a second at full pace | ${fixed(fullRate)} (${full.length} frames in ${fixed(span)} s); gaps median ${fixed(median(gaps))} ms, worst ${fixed(Math.max(...gaps))} ms, ${gaps.filter((g) => g > 1.5 * median(gaps)).length} longer than 1.5 refreshes | 60 |
+| frames skipped at full pace | ${skipped} | none |
+| CPU per frame at full pace, all Chromium processes (the page's renderer alone) | ${fixed(perFrame.all, 3)} ms (${fixed(perFrame.renderer, 3)} ms) | |
+| CPU at the start-up pace, all processes (renderer), % of a core | ${fixed(slowCpu.all, 2)} (${fixed(slowCpu.renderer, 2)}); hold median ${fixed(median(holds))} ms | |
+| CPU of Chromium with a page that does nothing, % of a core | ${fixed(idle, 2)} | |
+`;
+console.log(report);
+writeFileSync(join(root, 'build-web/bench.md'), report);

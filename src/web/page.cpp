@@ -1,0 +1,199 @@
+// The program as a web page: the browser's edge over the desktop's core. The
+// page's script (page.js) hands DOM events and animation-frame callbacks to
+// the functions at the end of this file; what they set off is the same C++
+// as on the desktop: the input translation, the handlers, the loading order,
+// the stepping rules and the pacing.
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "anim/frames.h"
+#include "anim/loop.h"
+#include "anim/state.h"
+#include "anim/stored_frames.h"
+#include "app/area_input.h"
+#include "app/handlers.h"
+#include "app/layout.h"
+
+namespace {
+
+using anim::Duration;
+using anim::Instant;
+using namespace std::chrono_literals;
+
+// The canvas's pixels in the order ImageData takes them: the face colour, the
+// sunken edge and the frame at the display area's origin, as the desktop's
+// window surface holds them.
+class Surface {
+public:
+    static constexpr int kPitch = app::kClientWidth * 4;
+
+    Surface() : pixels_(std::size_t{kPitch} * app::kClientHeight) {
+        fill({0, 0, app::kClientWidth, app::kClientHeight, app::kFace});
+        for (const app::EdgeStrip& e : app::kSunkenEdge) fill(e);
+    }
+
+    void copy(const anim::Frame& frame) {
+        std::uint8_t* to = pixels_.data() + app::kAreaY * kPitch + app::kAreaX * 4;
+        for (int y = 0; y < anim::kFrameHeight; ++y)
+            std::memcpy(to + y * kPitch, frame.pixels.data() + y * anim::Frame::kPitch, anim::Frame::kPitch);
+    }
+
+    const std::uint8_t* data() const { return pixels_.data(); }
+
+private:
+    void fill(const app::EdgeStrip& e) {
+        for (int y = std::max(e.y, 0); y < std::min(e.y + e.h, app::kClientHeight); ++y)
+            for (int x = std::max(e.x, 0); x < std::min(e.x + e.w, app::kClientWidth); ++x) {
+                std::uint8_t* p = pixels_.data() + y * kPitch + x * 4;
+                p[0] = e.colour.r;
+                p[1] = e.colour.g;
+                p[2] = e.colour.b;
+                p[3] = 255;
+            }
+    }
+
+    std::vector<std::uint8_t> pixels_;
+};
+
+// One run of the program, from loading to its end; starting again makes a new one.
+class Program {
+public:
+    // Frame 0 is decoded and on the surface at once: the page shows it with
+    // the display, before the first animation-frame callback.
+    Program()
+        : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
+          loading_{pic_, [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }} {
+        show(pic_[loading_.next()]);
+    }
+
+    // One animation-frame callback, with its time stamp in milliseconds.
+    // True when the surface holds a new frame to put on the canvas.
+    bool frame(double now_ms) {
+        if (ended_) return false;
+        const Instant now = instant(now_ms);
+        if (!animation_) {
+            // The other frames one per callback: the browser handles input
+            // between them, as the desktop pumps events between frames.
+            measure_refresh(now);
+            if (loading_.next() >= 0) return false;
+            animation_.emplace(state_, pic_, refresh_, now);
+            due_ = now;
+        }
+        // Callbacks come once a refresh, a little before or after a deadline
+        // rather than on it: one within a quarter refresh counts as reached,
+        // or at full pace every other callback would miss its frame.
+        if (now < due_ - refresh_ / 4) return false;
+        const bool drawn = show(animation_->next());
+        due_ = animation_->due_after(now);
+        return drawn;
+    }
+
+    // How long the page may go without animation-frame callbacks: until two
+    // refreshes before the next deadline, so that a late timer still meets
+    // it, and at most a second. None while loading. A running animation so
+    // costs no more than the desktop's, which sleeps between frames too.
+    double sleep_ms(double now_ms) const {
+        if (!animation_ || ended_) return 0;
+        const Duration left = due_ - instant(now_ms);
+        if (left <= 2 * refresh_) return 0;
+        return std::chrono::duration<double, std::milli>(std::min<Duration>(left - 2 * refresh_, 1s)).count();
+    }
+
+    const std::uint8_t* pixels() const { return surface_.data(); }
+
+    // Each input returns whether the program has ended; once it has, input is ignored.
+    bool key(std::uint32_t code) { return ended_ || outcome(input_.character(code)); }
+    bool move(int x, int y) {
+        if (!ended_) input_.motion(x, y);
+        return ended_;
+    }
+    bool down(int button, int x, int y, int clicks) {
+        return ended_ || outcome(input_.button_down(button, x, y, clicks));
+    }
+    bool up(int button, int x, int y) {
+        if (!ended_) input_.button_up(button, x, y);
+        return ended_;
+    }
+
+private:
+    static Instant instant(double ms) {
+        return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms))};
+    }
+
+    bool outcome(app::Outcome o) {
+        ended_ = o == app::Outcome::End;
+        return ended_;
+    }
+
+    bool show(const anim::Frame& frame) {
+        // A stopped animation shows the same frame on every iteration: it is on the canvas already.
+        if (&frame == shown_) return false;
+        surface_.copy(frame);
+        shown_ = &frame;
+        return true;
+    }
+
+    // The display's refresh period: the shortest time between callbacks while
+    // loading (callbacks come on refreshes; a slow one only lengthens a gap).
+    void measure_refresh(Instant now) {
+        if (last_callback_ && now > *last_callback_) {
+            const Duration gap = now - *last_callback_;
+            refresh_ = measured_ ? std::min(refresh_, gap) : gap;
+            measured_ = true;
+        }
+        last_callback_ = now;
+    }
+
+    Surface surface_;
+    anim::AnimState state_;
+    anim::FrameTable pic_;
+    app::AreaInput input_{state_};
+    anim::Loading loading_;
+    std::optional<anim::Animation> animation_;
+    Instant due_{};
+    std::optional<Instant> last_callback_;
+    Duration refresh_ = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / 60));
+    bool measured_ = false;
+    const anim::Frame* shown_ = nullptr;
+    bool ended_ = false;
+};
+
+std::unique_ptr<Program> program;
+
+}  // namespace
+
+extern "C" {
+
+// Starts the program from the beginning, again after it has ended: a new
+// state, an empty display, the frames loaded anew. Returns the canvas's
+// pixels, RGBA, rows of kClientWidth pixels.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start() {
+    program.reset();  // first, so that its frames' memory serves the new one
+    program = std::make_unique<Program>();
+    return program->pixels();
+}
+
+// The animation-frame callback: 1 when the canvas is to be drawn again.
+EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) { return program->frame(now_ms); }
+// After a callback: milliseconds to sleep before asking for the next one.
+EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->sleep_ms(now_ms); }
+
+// Input, in canvas pixels; each returns 1 once the program has ended.
+// A typed character by its code point (ESC 27).
+EMSCRIPTEN_KEEPALIVE int shortstroke_key(std::uint32_t code) { return program->key(code); }
+EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_move(int x, int y) { return program->move(x, y); }
+// `clicks` counts the presses of a multiple click, 2 for a double-click.
+EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_down(int button, int x, int y, int clicks) {
+    return program->down(button, x, y, clicks);
+}
+EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_up(int button, int x, int y) { return program->up(button, x, y); }
+
+}  // extern "C"
