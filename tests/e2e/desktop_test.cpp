@@ -240,11 +240,15 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Visuals,
 // either runs on them or says in one line that it cannot.
 TEST(DesktopDepth8, RunsOrSaysWhyInOneLine) {
     App app{Desktop::Bare, Screen{1280, 1024, 8, {}}};
+    std::string not_found;
     try {
         app.launch();
     } catch (const std::exception& e) {
-        const auto status = app.wait_exit(Seconds{5});
-        ASSERT_TRUE(status) << e.what();
+        not_found = e.what();
+    }
+    // The window can appear before the program finds that it cannot draw on
+    // it, so a found window does not yet mean a running program.
+    if (const auto status = app.wait_exit(not_found.empty() ? Seconds{2} : Seconds{5})) {
         const std::string err = app.stderr_text();
         note("status " + std::to_string(*status) + ", stderr: " + err);
         EXPECT_EQ(*status, 1);
@@ -252,6 +256,7 @@ TEST(DesktopDepth8, RunsOrSaysWhyInOneLine) {
         EXPECT_NE(err.find('8'), std::string::npos) << "the line does not name the visual's depth: " << err;
         return;
     }
+    ASSERT_EQ(not_found, "") << "no window, yet the program still runs";
     app.key("Escape");
     const auto status = app.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after ESC";
