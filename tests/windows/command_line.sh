@@ -19,9 +19,23 @@ export SHORTSTROKE_WINE_FRESH=1
 # `start /wait` gives the program no standard handles, and its status back.
 "$wine_run" start /wait /unix "$exe" --bogus &
 pid=$!
-box=$(timeout 30 xdotool search --sync --name '^shortstroke$' | head -n 1) || true
-[ -n "$box" ] || { kill "$pid"; fail "no message box appeared"; }
-xdotool windowfocus --sync "$box" key Return 2>/dev/null
+# Wine may show and replace a window of that name on the way to the box, so
+# Return goes to whichever is there until the program has ended.
+seen=0
+deadline=$((SECONDS + 30))
+while kill -0 "$pid" 2>/dev/null; do
+  if [ $SECONDS -ge $deadline ]; then
+    kill "$pid"
+    [ $seen -eq 1 ] || fail "no message box appeared"
+    fail "the message box did not close on Return"
+  fi
+  for box in $(xdotool search --name '^shortstroke$' 2>/dev/null); do
+    seen=1
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  done
+  sleep 0.5
+done
+[ $seen -eq 1 ] || fail "the program ended without showing a message box"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 2 ] || fail "ended with status $status after its message box, not 2"
