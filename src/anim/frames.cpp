@@ -24,7 +24,7 @@ int tj_format(PixelOrder order) {
 
 }  // namespace
 
-Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order) {
+Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale) {
     TjHandle tj{tjInitDecompress()};
     if (!tj) throw FrameError{std::string{"cannot start the JPEG decoder: "} + tjGetErrorStr2(nullptr)};
 
@@ -34,13 +34,15 @@ Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order) {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
         throw FrameError{std::string{"not a JPEG picture: "} + tjGetErrorStr2(tj.get())};
-    if (width != kFrameWidth || height != kFrameHeight)
-        throw FrameError{"picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                         ", not 512 x 384"};
+    const int want_width = kFrameWidth * scale, want_height = kFrameHeight * scale;
+    if (width != want_width || height != want_height)
+        throw FrameError{"picture is " + std::to_string(width) + " x " + std::to_string(height) + ", not " +
+                         std::to_string(want_width) + " x " + std::to_string(want_height)};
 
-    Frame frame{order, std::vector<std::uint8_t>(std::size_t{Frame::kPitch} * kFrameHeight)};
+    Frame frame{order, width, height, {}};
+    frame.pixels.resize(static_cast<std::size_t>(frame.pitch()) * height);
     // Warnings count as failures too: they mean damaged data that the decoder patched over.
-    if (tjDecompress2(tj.get(), data, size, frame.pixels.data(), kFrameWidth, Frame::kPitch, kFrameHeight,
+    if (tjDecompress2(tj.get(), data, size, frame.pixels.data(), width, frame.pitch(), height,
                       tj_format(order), TJFLAG_STOPONWARNING) != 0)
         throw FrameError{std::string{"corrupt JPEG data: "} + tjGetErrorStr2(tj.get())};
     return frame;

@@ -20,12 +20,15 @@ inline constexpr int kFrameHeight = 384;
 // so that showing a frame is a plain copy.
 enum class PixelOrder { RGBX, BGRX, XRGB, XBGR };
 
-// One decoded picture, 512 x 384, 24-bit colour in 4-byte pixels, rows packed.
+// One decoded picture, 24-bit colour in 4-byte pixels, rows packed: 512 x 384,
+// or twice that in each direction for a screen of twice the density.
 struct Frame {
     PixelOrder order = PixelOrder::BGRX;
-    std::vector<std::uint8_t> pixels;  // kFrameHeight rows of kFrameWidth * 4 bytes
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // `height` rows of pitch() bytes
 
-    static constexpr int kPitch = kFrameWidth * 4;
+    int pitch() const { return width * 4; }
 };
 
 // The frame table: slot s holds frame s.
@@ -38,8 +41,8 @@ public:
 };
 
 // Decodes one stored JPEG picture into the given pixel order. Throws FrameError
-// for anything but a clean 512 x 384 picture: a corrupt frame is refused, never
-// shown as garbage.
-Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order);
+// for anything but a clean picture of 512 x 384 times `scale`: a corrupt frame
+// is refused, never shown as garbage.
+Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale = 1);
 
 }  // namespace anim

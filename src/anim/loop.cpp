@@ -34,11 +34,11 @@ Animation::Animation(AnimState& s, const FrameTable& pic, Duration refresh, Inst
 
 const Frame& Animation::next() {
     apply_rules(s_);
-    return pic_.at(static_cast<std::size_t>(kFrameCount * s_.hl + s_.l));
+    return pic_.at(static_cast<std::size_t>(s_.frame));
 }
 
 Instant Animation::due_after(Instant now) {
-    const Duration wait = std::max(hold(s_.k), refresh_);
+    const Duration wait = std::max(hold(s_.pace), refresh_);
     // Compared as a difference: a deadline at the end of time (a huge pace)
     // plus a refresh would overflow.
     if (now > due_ && now - due_ > refresh_) due_ = now;

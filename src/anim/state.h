@@ -9,23 +9,40 @@ namespace anim {
 inline constexpr int kFrameCount = 18;
 
 // The pace: how many delay passes a frame is held for, minus one. It holds an
-// integer or a single-precision real, whichever its last writer stored.
+// integer or a single-precision real, whichever its last writer stored, and
+// the two round differently (passes()).
 using Pace = std::variant<std::int32_t, float>;
 
-// Fields of the main window that drive the animation. All start at 0.
+// What `AnimState::command` holds: between iterations the run state (Stopped
+// or Running); after a handler, the command the next iteration carries out.
+// The values are the numbers the rules compute with: a run moves the frame on
+// by `Running`.
+enum class Command : std::int8_t {
+    StepBackward = -2,  // one frame back, or only stop a run begun by a run command
+    RunBackward = -1,
+    Stopped = 0,
+    Running = 1,
+    StepForward = 2,  // one frame on, or only stop a run begun by a run command
+    RunForward = 3,
+};
+
+// The run as drive mode saves it on the way in and restores it on the way out.
+struct RunState {
+    Command command = Command::Stopped;
+    bool forward_run = false;
+    bool backward_run = false;
+};
+
+// What the handlers write and the loop reads: the whole state of the animation.
 struct AnimState {
-    int l = 0;      // current frame index, 0..17
-    int n = 0;      // 1 running, 0 stopped; a waiting command: -1 run backward,
-                    // 3 run forward, -2 step backward, 2 step forward
-    int m = 0;      // 1 when the run was started by a run-backward command
-    int mm = 0;     // 1 when the run was started by a run-forward command
-    Pace k = 0;     // pace: each frame is held for passes(k) delay passes
-    int hl = 0;     // frame bank; always 0, so the slot shown is l
-    int nm = 0;     // pointer-drive mode: 0 free, 1 drive
-    int n1 = 0;     // n saved when drive mode was switched on
-    int mm1 = 0;    // mm saved when drive mode was switched on
-    int m1 = 0;     // m saved when drive mode was switched on
-    float yyy = 0;  // pointer Y at the previous drive-mode movement
+    int frame = 0;                         // the current frame, 0..17
+    Command command = Command::Stopped;    // the run state, or a command waiting for the next iteration
+    bool backward_run = false;             // the run was begun by RunBackward
+    bool forward_run = false;              // the run was begun by RunForward
+    Pace pace = 0;                         // each frame is held for passes(pace) delay passes
+    bool drive_mode = false;               // pointer movements step the frame instead of setting the pace
+    RunState saved;                        // the run when drive mode was switched on
+    float last_drive_y = 0;                // pointer Y at the previous drive-mode movement
 };
 
 // Applies the six stepping rules once, as the top of every loop iteration does.
@@ -34,8 +51,8 @@ void apply_rules(AnimState& s);
 // Start values of the running loop: running forward, unflagged, slow pace.
 void start(AnimState& s);
 
-// The number of delay passes a frame is held for at pace k: k + 1 for an
-// integer, floor(k) + 1 for a real, none when k is negative.
-std::int64_t passes(const Pace& k);
+// The number of delay passes a frame is held for at `pace`: pace + 1 for an
+// integer, floor(pace) + 1 for a real, none when it is negative.
+std::int64_t passes(const Pace& pace);
 
 }  // namespace anim

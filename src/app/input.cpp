@@ -2,11 +2,13 @@
 
 namespace app {
 
-Outcome Input::handle(const SDL_Event& e) {
+using control::Outcome;
+
+std::optional<Outcome> Input::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
         // ESC types no text, so it comes from its key event.
-        if (e.key.keysym.sym == SDLK_ESCAPE) return area_.character(27);
+        if (e.key.keysym.sym == SDLK_ESCAPE) return area_.character(control::kEscape);
         return Outcome::Continue;
     case SDL_TEXTINPUT:
         return area_.text(e.text.text);
@@ -19,7 +21,7 @@ Outcome Input::handle(const SDL_Event& e) {
         area_.button_up(e.button.button, e.button.x, e.button.y);
         return Outcome::Continue;
     default:
-        return Outcome::Continue;
+        return std::nullopt;
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// Translates SDL's events into the display area's input.
+// Which of SDL's events are the display area's input, handed on as they come.
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "anim/state.h"
-#include "app/area_input.h"
-#include "app/handlers.h"
+#include "control/area_input.h"
+#include "control/handlers.h"
 
 namespace app {
 
@@ -13,11 +15,12 @@ class Input {
 public:
     explicit Input(anim::AnimState& state) : area_(state) {}
 
-    // Runs the handlers an event calls for. Events that are not input are ignored.
-    Outcome handle(const SDL_Event& e);
+    // Runs the handlers an input event calls for and says how it went;
+    // nothing for an event that is not input (a window event, a quit request).
+    std::optional<control::Outcome> handle(const SDL_Event& e);
 
 private:
-    AreaInput area_;
+    control::AreaInput area_;
 };
 
 }  // namespace app

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/main_form.h"
+#include "app/program.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     SDL_SetMainReady();
     try {
         app::SdlVideo video;
-        app::MainForm form;
-        form.activate();
+        app::Program program;
+        program.run();
         return 0;
     } catch (const std::exception& e) {
         show("", std::string{"shortstroke: "} + e.what() + "\n");

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -61,6 +63,20 @@ std::optional<bool> obscured(const SDL_Event& e) {
     const XEvent& x = e.syswm.msg->msg.x11.event;
     if (x.type != VisibilityNotify) return std::nullopt;
     return x.xvisibility.state == VisibilityFullyObscured;
+}
+
+_XDisplay* x_display(SDL_Window* window) {
+    const auto wm = x11_window(window);
+    return wm ? wm->display : nullptr;
+}
+
+void wait_for_x(_XDisplay* display, int ms) {
+    // XPending sends what is buffered and takes in what has arrived: the
+    // server must have our requests before we sleep on its answers.
+    if (XPending(display) > 0) return;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    // A signal (SIGTERM) cuts the sleep short; SDL turns it into a quit request.
+    poll(&fd, 1, ms);
 }
 
 std::string describe_visual(SDL_Window* window) {

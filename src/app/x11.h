@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct _XDisplay;
+
 namespace app {
 
 // From now on an X protocol error (the window destroyed by another client,
@@ -28,5 +30,12 @@ std::optional<bool> obscured(const SDL_Event& e);
 // The window's visual as a person would name it ("depth 8, PseudoColor"),
 // for a failure report; empty when the window is not on X11.
 std::string describe_visual(SDL_Window* window);
+
+// The window's X connection; null when the window is not on X11.
+_XDisplay* x_display(SDL_Window* window);
+
+// Sleeps until the X server has sent something or `ms` milliseconds have
+// passed; at once when Xlib holds events that nobody has taken yet.
+void wait_for_x(_XDisplay* display, int ms);
 
 }  // namespace app

@@ -18,9 +18,9 @@
 #include "anim/loop.h"
 #include "anim/state.h"
 #include "anim/stored_frames.h"
-#include "app/area_input.h"
-#include "app/handlers.h"
-#include "app/layout.h"
+#include "control/area_input.h"
+#include "control/handlers.h"
+#include "control/layout.h"
 
 namespace {
 
@@ -33,15 +33,15 @@ using namespace std::chrono_literals;
 // window surface holds them.
 class Surface {
 public:
-    static constexpr int kPitch = app::kClientWidth * 4;
+    static constexpr int kPitch = control::kClientWidth * 4;
 
-    Surface() : pixels_(std::size_t{kPitch} * app::kClientHeight) {
-        fill({0, 0, app::kClientWidth, app::kClientHeight, app::kFace});
-        for (const app::EdgeStrip& e : app::kSunkenEdge) fill(e);
+    Surface() : pixels_(std::size_t{kPitch} * control::kClientHeight) {
+        fill({0, 0, control::kClientWidth, control::kClientHeight, control::kFace});
+        for (const control::EdgeStrip& e : control::kSunkenEdge) fill(e);
     }
 
     void copy(const anim::Frame& frame) {
-        std::uint8_t* to = pixels_.data() + app::kAreaY * kPitch + app::kAreaX * 4;
+        std::uint8_t* to = pixels_.data() + control::kAreaY * kPitch + control::kAreaX * 4;
         for (int y = 0; y < anim::kFrameHeight; ++y)
             std::memcpy(to + y * kPitch, frame.pixels.data() + y * anim::Frame::kPitch, anim::Frame::kPitch);
     }
@@ -49,9 +49,9 @@ public:
     const std::uint8_t* data() const { return pixels_.data(); }
 
 private:
-    void fill(const app::EdgeStrip& e) {
-        for (int y = std::max(e.y, 0); y < std::min(e.y + e.h, app::kClientHeight); ++y)
-            for (int x = std::max(e.x, 0); x < std::min(e.x + e.w, app::kClientWidth); ++x) {
+    void fill(const control::EdgeStrip& e) {
+        for (int y = std::max(e.y, 0); y < std::min(e.y + e.h, control::kClientHeight); ++y)
+            for (int x = std::max(e.x, 0); x < std::min(e.x + e.w, control::kClientWidth); ++x) {
                 std::uint8_t* p = pixels_.data() + y * kPitch + x * 4;
                 p[0] = e.colour.r;
                 p[1] = e.colour.g;
@@ -128,8 +128,8 @@ private:
         return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms))};
     }
 
-    bool outcome(app::Outcome o) {
-        ended_ = o == app::Outcome::End;
+    bool outcome(control::Outcome o) {
+        ended_ = o == control::Outcome::End;
         return ended_;
     }
 
@@ -155,7 +155,7 @@ private:
     Surface surface_;
     anim::AnimState state_;
     anim::FrameTable pic_;
-    app::AreaInput input_{state_};
+    control::AreaInput input_{state_};
     anim::Loading loading_;
     std::optional<anim::Animation> animation_;
     Instant due_{};

@@ -9,13 +9,14 @@
 #include <sstream>
 #include <thread>
 
+#include "control/layout.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-constexpr int kClientWidth = 516;
-constexpr int kClientHeight = 386;
+using control::kClientHeight;
+using control::kClientWidth;
 
 std::string id_of(const App& a) { return std::to_string(a.window()); }
 

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "control/layout.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -500,8 +502,7 @@ std::string Recording::describe() const {
 
 // ---------------------------------------------------------------- App
 
-const std::string App::kCaption =
-    "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit";
+const std::string App::kCaption = control::kCaption;
 
 const FrameBook& App::frames() {
     static const FrameBook book;
@@ -679,8 +680,8 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
                 info_ = *output;
                 info_.x += at->first;
                 info_.y += at->second;
-                info_.width = 516;
-                info_.height = 386;
+                info_.width = control::kClientWidth;
+                info_.height = control::kClientHeight;
                 info_.wm_name = info_.net_wm_name = wayland_title(child_->stderr_text());
                 info_.has_min = info_.has_max = false;
                 area_x_ = at->first + kAreaX;

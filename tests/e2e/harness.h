@@ -6,6 +6,8 @@
 // from there.
 
 #include <X11/Xlib.h>
+
+#include "control/layout.h"
 #include <sys/types.h>
 
 #include <array>
@@ -210,7 +212,7 @@ class App {
 public:
     // The window's caption, which finds it.
     static const std::string kCaption;
-    static constexpr int kAreaX = 2, kAreaY = 2;  // display area's client origin
+    static constexpr int kAreaX = control::kAreaX, kAreaY = control::kAreaY;  // display area's client origin
 
     explicit App(Desktop desktop = desktop_from_env(), const Screen& screen = {});
     ~App();

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <sstream>
 
+#include "control/layout.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-constexpr int kClientWidth = 516;
-constexpr int kClientHeight = 386;
+using control::kClientHeight;
+using control::kClientWidth;
 
 TEST(Window, OpensWithItsCaptionAtAFixedSize) {
     App app;

@@ -17,7 +17,8 @@
 #include <string>
 
 #include "anim/loop.h"
-#include "app/main_form.h"
+#include "app/program.h"
+#include "control/layout.h"
 
 namespace {
 
@@ -36,23 +37,24 @@ private:
 
 std::string describe(const anim::AnimState& s) {
     std::ostringstream out;
-    out << "l=" << s.l << " n=" << s.n << " m=" << s.m << " mm=" << s.mm << " nm=" << s.nm;
+    out << "frame=" << s.frame << " command=" << static_cast<int>(s.command) << " backward_run=" << s.backward_run
+        << " forward_run=" << s.forward_run << " drive_mode=" << s.drive_mode;
     return out.str();
 }
 
 // What must hold whenever a handler may have run: empty when it does.
 std::string broken_between_iterations(const anim::AnimState& s) {
-    if (s.l < 0 || s.l >= anim::kFrameCount) return "frame out of range: " + describe(s);
-    if (s.m == 1 && s.mm == 1) return "both run flags set: " + describe(s);
-    if (s.n < -2 || s.n > 3) return "unknown command: " + describe(s);
-    if (s.nm != 0 && s.nm != 1) return "unknown drive mode: " + describe(s);
-    if (s.hl != 0) return "frame bank moved: " + describe(s);
+    if (s.frame < 0 || s.frame >= anim::kFrameCount) return "frame out of range: " + describe(s);
+    if (s.backward_run && s.forward_run) return "both run flags set: " + describe(s);
+    const int command = static_cast<int>(s.command);
+    if (command < -2 || command > 3) return "unknown command: " + describe(s);
     return {};
 }
 
 // ... and right after the rules, when every command has been carried out.
 std::string broken_after_rules(const anim::AnimState& s) {
-    if (s.n != 0 && s.n != 1) return "command left after the rules: " + describe(s);
+    if (s.command != anim::Command::Stopped && s.command != anim::Command::Running)
+        return "command left after the rules: " + describe(s);
     return broken_between_iterations(s);
 }
 
@@ -149,10 +151,10 @@ private:
         e.type = SDL_MOUSEMOTION;
         e.motion.windowID = window_id_;
         e.motion.state = pick(3) == 0 ? SDL_BUTTON_LMASK : 0;
-        e.motion.x = coordinate(516);
-        e.motion.y = coordinate(386);
-        e.motion.xrel = coordinate(516);
-        e.motion.yrel = coordinate(386);
+        e.motion.x = coordinate(control::kClientWidth);
+        e.motion.y = coordinate(control::kClientHeight);
+        e.motion.xrel = coordinate(control::kClientWidth);
+        e.motion.yrel = coordinate(control::kClientHeight);
     }
 
     void button(SDL_Event& e) {
@@ -162,8 +164,8 @@ private:
         e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         const Uint8 clicks = static_cast<Uint8>(pick(256));
         e.button.clicks = clicks == 2 ? 1 : clicks;  // a double-click ends the program
-        e.button.x = coordinate(516);
-        e.button.y = coordinate(386);
+        e.button.x = coordinate(control::kClientWidth);
+        e.button.y = coordinate(control::kClientHeight);
     }
 
     void key(SDL_Event& e) {
@@ -190,8 +192,8 @@ private:
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = pick(8) ? window_id_ : static_cast<Uint32>(rng_());
         e.window.event = kEvents[pick(std::size(kEvents))];
-        e.window.data1 = coordinate(516);
-        e.window.data2 = coordinate(386);
+        e.window.data1 = coordinate(control::kClientWidth);
+        e.window.data2 = coordinate(control::kClientHeight);
     }
 
     void other(SDL_Event& e) {
@@ -248,30 +250,30 @@ protected:
     }
 
     app::SdlVideo video;
-    app::MainForm form;
+    app::Program program;
 };
 
 // The loop's view: the real window, with a storm pushed into SDL's queue
 // before each pump and the state checked around every step.
 class StormView final : public anim::View {
 public:
-    StormView(app::MainForm& form, FakeClock& clock, Storm& storm, long events, Duration refresh)
-        : form_{form}, clock_{clock}, storm_{storm}, left_{events}, refresh_{refresh} {}
+    StormView(app::Program& program, FakeClock& clock, Storm& storm, long events, Duration refresh)
+        : program_{program}, clock_{clock}, storm_{storm}, left_{events}, refresh_{refresh} {}
 
     void show(const anim::Frame& frame) override {
         if (ended_) fault("a frame was shown after the end request");
-        if (const std::string broken = broken_after_rules(form_.state()); !broken.empty()) fault(broken);
-        if (&frame != &form_.pic()[static_cast<std::size_t>(form_.state().l)]) fault("shown frame is not frame l");
+        if (const std::string broken = broken_after_rules(program_.state()); !broken.empty()) fault(broken);
+        if (&frame != &program_.frames()[static_cast<std::size_t>(program_.state().frame)]) fault("shown frame is not the current frame");
         // No frame follows another sooner than one display refresh.
         const Instant now = clock_.now();
         if (shows_ > 0 && now != Instant::max() && now - last_show_ < refresh_) fault("frame held under a refresh");
         last_show_ = now;
         ++shows_;
-        const anim::AnimState& s = form_.state();
-        drive_ += s.nm == 1;
-        full_ += anim::hold(s.k) <= refresh_;
-        stalled_ += anim::hold(s.k) > std::chrono::hours{1};
-        form_.show(frame);
+        const anim::AnimState& s = program_.state();
+        drive_ += s.drive_mode;
+        full_ += anim::hold(s.pace) <= refresh_;
+        stalled_ += anim::hold(s.pace) > std::chrono::hours{1};
+        program_.window().show(frame);
     }
 
     bool pump() override {
@@ -280,11 +282,11 @@ public:
             // before a command queued behind it runs.
             push(esc_key());
             push(text_event("-"));
-            const int n_before = form_.state().n;
+            const anim::Command before = program_.state().command;
             ended_ = true;
-            const bool go_on = form_.pump();
+            const bool go_on = program_.window().pump();
             if (go_on) fault("ESC after the storm did not end the program");
-            if (form_.state().n != n_before) fault("an event after ESC was handled");
+            if (program_.state().command != before) fault("an event after ESC was handled");
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
             return go_on;
         }
@@ -294,7 +296,7 @@ public:
         pushed_ += batch;
         // Now and then the window itself is minimised, hidden and brought back.
         if (storm_.pick(64) == 0) {
-            SDL_Window* w = form_.window();
+            SDL_Window* w = program_.window().sdl();
             switch (storm_.pick(4)) {
             case 0: SDL_MinimizeWindow(w); break;
             case 1: SDL_RestoreWindow(w); break;
@@ -302,11 +304,11 @@ public:
             default: SDL_ShowWindow(w); SDL_RaiseWindow(w); break;
             }
         }
-        const bool go_on = form_.pump();
+        const bool go_on = program_.window().pump();
         if (!go_on) fault("the storm ended the program");
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0)
             fault("a pump left events in the queue");
-        if (const std::string broken = broken_between_iterations(form_.state()); !broken.empty()) fault(broken);
+        if (const std::string broken = broken_between_iterations(program_.state()); !broken.empty()) fault(broken);
         return go_on;
     }
 
@@ -329,7 +331,7 @@ private:
         if (fault_.empty()) fault_ = what + " (after " + std::to_string(pushed_) + " events)";
     }
 
-    app::MainForm& form_;
+    app::Program& program_;
     FakeClock& clock_;
     Storm& storm_;
     long left_;
@@ -345,13 +347,13 @@ private:
 TEST_F(StormTest, AMillionRandomEventsKeepTheStateSoundAndEscStillEndsAtOnce) {
     const std::uint64_t s = seed();
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
-    ASSERT_TRUE(form.load());
+    ASSERT_TRUE(program.load());
 
     FakeClock clock;
-    Storm storm{s, SDL_GetWindowID(form.window())};
+    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
     constexpr Duration kRefresh{16'666'667};
-    StormView view{form, clock, storm, 1'000'000, kRefresh};
-    anim::run(form.state(), form.pic(), view, clock, kRefresh);
+    StormView view{program, clock, storm, 1'000'000, kRefresh};
+    anim::run(program.state(), program.frames(), view, clock, kRefresh);
 
     EXPECT_EQ(view.first_fault(), "");
     EXPECT_EQ(view.pushed(), 1'000'000);
@@ -365,12 +367,13 @@ TEST_F(StormTest, AMillionRandomEventsKeepTheStateSoundAndEscStillEndsAtOnce) {
 TEST_F(StormTest, StormDuringLoadingLeavesEveryFrameLoaded) {
     const std::uint64_t s = seed();
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
-    Storm storm{s, SDL_GetWindowID(form.window())};
+    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
     for (int i = 0; i < 50'000; ++i) push(storm.next());
 
-    ASSERT_TRUE(form.load());
-    EXPECT_EQ(broken_between_iterations(form.state()), "");
-    for (const anim::Frame& f : form.pic()) EXPECT_EQ(f.pixels.size(), std::size_t{anim::Frame::kPitch} * anim::kFrameHeight);
+    ASSERT_TRUE(program.load());
+    EXPECT_EQ(broken_between_iterations(program.state()), "");
+    for (const anim::Frame& f : program.frames())
+        EXPECT_EQ(f.pixels.size(), std::size_t{anim::kFrameWidth} * 4 * anim::kFrameHeight);
 }
 
 // Each way of ending, placed at random in a stream, ends the pump there: what
@@ -378,7 +381,7 @@ TEST_F(StormTest, StormDuringLoadingLeavesEveryFrameLoaded) {
 TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
     const std::uint64_t s = seed();
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
-    Storm storm{s, SDL_GetWindowID(form.window())};
+    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
 
     SDL_Event double_click{};
     double_click.type = SDL_MOUSEBUTTONDOWN;
@@ -393,15 +396,15 @@ TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
     for (const SDL_Event& ender : enders) {
         for (int round = 0; round < 20; ++round) {
             // An ended window takes no more input: each round has its own.
-            std::optional<app::MainForm> window;
+            std::optional<app::Program> window;
             window.emplace();
             const int before = static_cast<int>(storm.pick(1000));
             for (int i = 0; i < before; ++i) push(storm.next());
             push(text_event("*"));
             push(ender);
             push(text_event("-"));
-            EXPECT_FALSE(window->pump()) << "ending event of type " << ender.type;
-            EXPECT_EQ(window->state().n, 2) << "the command before the end was lost, or one after it ran";
+            EXPECT_FALSE(window->window().pump()) << "ending event of type " << ender.type;
+            EXPECT_EQ(window->state().command, anim::Command::StepForward) << "the command before the end was lost, or one after it ran";
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
     }
@@ -417,15 +420,15 @@ TEST_F(StormTest, MalformedTextIsNeverACharacter) {
         "\xF8\x88\x80\x80\x80", "\xFF", "\xC3", "\x9B", "\xE2\x82",   // invalid, cut short, stray
     };
     for (const char* text : malformed) {
-        form.state().n = 0;
+        program.state().command = anim::Command::Stopped;
         push(text_event(text));
-        EXPECT_TRUE(form.pump()) << "bytes " << testing::PrintToString(std::string{text});
-        EXPECT_EQ(form.state().n, 0) << "bytes " << testing::PrintToString(std::string{text});
+        EXPECT_TRUE(program.window().pump()) << "bytes " << testing::PrintToString(std::string{text});
+        EXPECT_EQ(program.state().command, anim::Command::Stopped) << "bytes " << testing::PrintToString(std::string{text});
     }
     // Sound characters around the damage still count.
     push(text_event("\xC0\x9B+\xFF"));
-    EXPECT_TRUE(form.pump());
-    EXPECT_EQ(form.state().n, 3);
+    EXPECT_TRUE(program.window().pump());
+    EXPECT_EQ(program.state().command, anim::Command::RunForward);
 }
 
 }  // namespace

@@ -6,23 +6,27 @@
 #include <cstring>
 #include <string>
 
-#include "app/area_input.h"
-#include "app/handlers.h"
 #include "app/input.h"
+#include "control/area_input.h"
+#include "control/handlers.h"
 
 namespace {
 
 using anim::AnimState;
-using app::Outcome;
+using anim::Command;
+using control::Outcome;
 
-constexpr int kUnchanged = 99;  // an n no handler writes
+// Short names for the tables below.
+constexpr Command RunFwd = Command::RunForward, RunBack = Command::RunBackward, StepFwd = Command::StepForward,
+                  StepBack = Command::StepBackward, Running = Command::Running, Stopped = Command::Stopped;
+constexpr auto kUnchanged = static_cast<Command>(99);  // a command no handler writes
 
 TEST(KeyPress, CharactersToCommands) {
     const struct {
         int code;
-        int n;
+        Command command;
     } cases[] = {
-        {'-', -1}, {'+', 3}, {',', 3}, {'/', -2}, {'*', 2}, {' ', 2}, {'.', 2},
+        {'-', RunBack}, {'+', RunFwd}, {',', RunFwd}, {'/', StepBack}, {'*', StepFwd}, {' ', StepFwd}, {'.', StepFwd},
         {'a', kUnchanged}, {'A', kUnchanged}, {'5', kUnchanged}, {'0', kUnchanged},
         {13, kUnchanged},      // Enter
         {8, kUnchanged},       // Backspace
@@ -36,30 +40,30 @@ TEST(KeyPress, CharactersToCommands) {
     };
     for (const auto& c : cases) {
         AnimState s;
-        s.n = kUnchanged;
-        s.l = 7;
-        s.k = 1234.5f;
-        s.nm = 1;
-        EXPECT_EQ(app::key_press(s, c.code), Outcome::Continue) << c.code;
-        EXPECT_EQ(s.n, c.n) << "code " << c.code;
-        EXPECT_EQ(s.l, 7);
-        EXPECT_EQ(std::get<float>(s.k), 1234.5f);
-        EXPECT_EQ(s.nm, 1);
+        s.command = kUnchanged;
+        s.frame = 7;
+        s.pace = 1234.5f;
+        s.drive_mode = true;
+        EXPECT_EQ(control::key_press(s, c.code), Outcome::Continue) << c.code;
+        EXPECT_EQ(s.command, c.command) << "code " << c.code;
+        EXPECT_EQ(s.frame, 7);
+        EXPECT_EQ(std::get<float>(s.pace), 1234.5f);
+        EXPECT_TRUE(s.drive_mode);
     }
 }
 
 TEST(KeyPress, EscEndsInEveryMode) {
-    for (int nm : {0, 1}) {
+    for (bool drive_mode : {false, true}) {
         AnimState s;
-        s.nm = nm;
-        EXPECT_EQ(app::key_press(s, 27), Outcome::End);
+        s.drive_mode = drive_mode;
+        EXPECT_EQ(control::key_press(s, 27), Outcome::End);
     }
 }
 
 TEST(MouseMove, FreeModePaceFromPosition) {
     const struct {
         int x, y;
-        float X, Y, k;
+        float X, Y, pace;
     } cases[] = {
         {0, 0, 0.0f, 0.0f, 0.0f},
         {511, 0, 14.853730f, 0.0f, 0.0f},
@@ -69,75 +73,77 @@ TEST(MouseMove, FreeModePaceFromPosition) {
         {-10, 100, -0.290680f, 3.90625f, -34.06406f},  // captured, left of the area
     };
     for (const auto& c : cases) {
-        const app::Units u = app::to_units(c.x, c.y);
+        const control::Units u = control::to_units(c.x, c.y);
         EXPECT_NEAR(u.X, c.X, 1e-4) << c.x;
         EXPECT_NEAR(u.Y, c.Y, 1e-4) << c.y;
         AnimState s;
-        s.n = 1;
-        s.mm = 1;
-        app::mouse_move(s, u);
-        ASSERT_TRUE(std::holds_alternative<float>(s.k));
-        EXPECT_NEAR(std::get<float>(s.k), c.k, 0.01) << c.x << "," << c.y;
-        EXPECT_EQ(s.n, 1) << "free mode keeps the run";
-        EXPECT_EQ(s.mm, 1);
+        s.command = Running;
+        s.forward_run = true;
+        control::mouse_move(s, u);
+        ASSERT_TRUE(std::holds_alternative<float>(s.pace));
+        EXPECT_NEAR(std::get<float>(s.pace), c.pace, 0.01) << c.x << "," << c.y;
+        EXPECT_EQ(s.command, Running) << "free mode keeps the run";
+        EXPECT_TRUE(s.forward_run);
     }
 }
 
 TEST(MouseMove, DriveModeStepsByDirection) {
     AnimState s;
-    s.nm = 1;
+    s.drive_mode = true;
     const struct {
         float Y;
-        int n;
+        Command command;
     } moves[] = {
-        {0.0f, 2},    // the first movement compares with 0: forward
-        {3.0f, 2},    // down
-        {3.0f, 2},    // sideways
-        {2.5f, -2},   // up
-        {-1.0f, -2},  // up, above the area while captured
-        {20.0f, 2},   // down, below the visible frame
+        {0.0f, StepFwd},    // the first movement compares with 0: forward
+        {3.0f, StepFwd},    // down
+        {3.0f, StepFwd},    // sideways
+        {2.5f, StepBack},   // up
+        {-1.0f, StepBack},  // up, above the area while captured
+        {20.0f, StepFwd},   // down, below the visible frame
     };
     for (const auto& m : moves) {
-        s.n = kUnchanged;
-        app::mouse_move(s, {5.0f, m.Y});
-        EXPECT_EQ(s.n, m.n) << m.Y;
-        EXPECT_EQ(s.yyy, m.Y);
-        ASSERT_TRUE(std::holds_alternative<std::int32_t>(s.k));
-        EXPECT_EQ(std::get<std::int32_t>(s.k), 10'000);
+        s.command = kUnchanged;
+        control::mouse_move(s, {5.0f, m.Y});
+        EXPECT_EQ(s.command, m.command) << m.Y;
+        EXPECT_EQ(s.last_drive_y, m.Y);
+        ASSERT_TRUE(std::holds_alternative<std::int32_t>(s.pace));
+        EXPECT_EQ(std::get<std::int32_t>(s.pace), 10'000);
     }
 }
 
 TEST(Click, TogglesDriveModeSavingAndRestoringTheRun) {
     AnimState s;
-    s.n = 1;
-    s.mm = 1;
-    s.m = 0;
-    s.l = 4;
-    app::click(s);
-    EXPECT_EQ(s.nm, 1);
-    EXPECT_EQ(std::tie(s.n1, s.mm1, s.m1), std::make_tuple(1, 1, 0));
-    EXPECT_EQ(std::tie(s.n, s.mm), std::make_tuple(1, 1)) << "switching on leaves the run alone";
+    s.command = Running;
+    s.forward_run = true;
+    s.backward_run = false;
+    s.frame = 4;
+    control::click(s);
+    EXPECT_TRUE(s.drive_mode);
+    EXPECT_EQ(std::tie(s.saved.command, s.saved.forward_run, s.saved.backward_run), std::make_tuple(Running, true, false));
+    EXPECT_EQ(std::tie(s.command, s.forward_run), std::make_tuple(Running, true)) << "switching on leaves the run alone";
 
     // Drive-mode movement and the rules stop the run...
-    s.n = 0;
-    s.mm = 0;
-    s.k = std::int32_t{10'000};
-    s.yyy = 6.0f;
-    app::click(s);
-    EXPECT_EQ(s.nm, 0);
-    EXPECT_EQ(std::tie(s.n, s.mm, s.m), std::make_tuple(1, 1, 0)) << "switching off resumes the run";
-    EXPECT_EQ(std::get<std::int32_t>(s.k), 10'000) << "the pace is not restored";
-    EXPECT_EQ(s.yyy, 6.0f) << "nor the last drive-mode Y";
-    EXPECT_EQ(s.l, 4);
+    s.command = Stopped;
+    s.forward_run = false;
+    s.pace = std::int32_t{10'000};
+    s.last_drive_y = 6.0f;
+    control::click(s);
+    EXPECT_FALSE(s.drive_mode);
+    EXPECT_EQ(std::tie(s.command, s.forward_run, s.backward_run), std::make_tuple(Running, true, false))
+        << "switching off resumes the run";
+    EXPECT_EQ(std::get<std::int32_t>(s.pace), 10'000) << "the pace is not restored";
+    EXPECT_EQ(s.last_drive_y, 6.0f) << "nor the last drive-mode Y";
+    EXPECT_EQ(s.frame, 4);
 }
 
 TEST(Click, OnAndOffWithoutMovingChangesNothing) {
     AnimState s;
-    s.n = 0;
-    s.l = 9;
-    app::click(s);
-    app::click(s);
-    EXPECT_EQ(std::tie(s.nm, s.n, s.m, s.mm, s.l), std::make_tuple(0, 0, 0, 0, 9));
+    s.command = Stopped;
+    s.frame = 9;
+    control::click(s);
+    control::click(s);
+    EXPECT_EQ(std::tie(s.drive_mode, s.command, s.backward_run, s.forward_run, s.frame),
+              std::make_tuple(false, Stopped, false, false, 9));
 }
 
 // SDL events, built by hand: the translation needs no video subsystem.
@@ -169,22 +175,22 @@ SDL_Event button(Uint32 type, int x, int y, Uint8 clicks = 1) {
 TEST(Input, TextCallsTheKeyHandlerOncePerCharacter) {
     const struct {
         const char* text;
-        int n;
+        Command command;
     } cases[] = {
-        {"+", 3}, {"-", -1}, {"+-", -1}, {"-+/", -2}, {"*a", 2},
+        {"+", RunFwd}, {"-", RunBack}, {"+-", RunBack}, {"-+/", StepBack}, {"*a", StepFwd},
         {"a", kUnchanged}, {"\xC2\xB1", kUnchanged},   // U+00B1
         {"\xE2\x88\x92", kUnchanged},                   // U+2212
         {"\xF0\x9F\x98\x80", kUnchanged},               // U+1F600, beyond 16 bits
-        {"\xF0\x9F\x98\x80.", 2},
-        {"\x80+", 3},                                   // a stray continuation byte
+        {"\xF0\x9F\x98\x80.", StepFwd},
+        {"\x80+", RunFwd},                                 // a stray continuation byte
         {"\xE2\x88", kUnchanged},                       // cut short
     };
     for (const auto& c : cases) {
         AnimState s;
-        s.n = kUnchanged;
+        s.command = kUnchanged;
         app::Input input{s};
         EXPECT_EQ(input.handle(text_event(c.text)), Outcome::Continue) << c.text;
-        EXPECT_EQ(s.n, c.n) << c.text;
+        EXPECT_EQ(s.command, c.command) << c.text;
     }
 }
 
@@ -193,20 +199,20 @@ TEST(AreaInput, CharactersByCodePoint) {
     // must not reach the 16-bit handler cut down to another character.
     const struct {
         std::uint32_t code;
-        int n;
+        Command command;
         Outcome outcome;
     } cases[] = {
-        {'+', 3, Outcome::Continue},         {'/', -2, Outcome::Continue},
+        {'+', RunFwd, Outcome::Continue},    {'/', StepBack, Outcome::Continue},
         {27, kUnchanged, Outcome::End},      {0xD800 + '+', kUnchanged, Outcome::Continue},  // a surrogate
         {0x1F600, kUnchanged, Outcome::Continue},  // beyond 16 bits
         {0x10000 + '+', kUnchanged, Outcome::Continue},
     };
     for (const auto& c : cases) {
         AnimState s;
-        s.n = kUnchanged;
-        app::AreaInput input{s};
+        s.command = kUnchanged;
+        control::AreaInput input{s};
         EXPECT_EQ(input.character(c.code), c.outcome) << c.code;
-        EXPECT_EQ(s.n, c.n) << c.code;
+        EXPECT_EQ(s.command, c.command) << c.code;
     }
 }
 
@@ -220,13 +226,16 @@ TEST(Input, EscFromItsKeyEventAndFromText) {
     key.key.keysym.sym = SDLK_RETURN;
     EXPECT_EQ(input.handle(key), Outcome::Continue);
     EXPECT_EQ(input.handle(text_event("ab\x1b")), Outcome::End);
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    EXPECT_EQ(input.handle(window), std::nullopt) << "not input";
 }
 
 TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
     AnimState s;
     app::Input input{s};
-    const auto pace = [&] { return std::get<float>(s.k); };
-    s.k = -1.0f;
+    const auto pace = [&] { return std::get<float>(s.pace); };
+    s.pace = -1.0f;
 
     input.handle(motion(1, 100));  // on the border
     input.handle(motion(600, 100));  // outside the window
@@ -245,8 +254,8 @@ TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
     input.handle(motion(2000, 1000));
     EXPECT_GT(pace(), 6666.772f);
     input.handle(button(SDL_MOUSEBUTTONUP, 2000, 1000));
-    EXPECT_EQ(s.nm, 0) << "a release outside is no click";
-    s.k = -1.0f;
+    EXPECT_FALSE(s.drive_mode) << "a release outside is no click";
+    s.pace = -1.0f;
     input.handle(motion(-20, 50));
     EXPECT_EQ(pace(), -1.0f);
 
@@ -261,25 +270,25 @@ TEST(Input, ARepeatedPositionIsNoMovement) {
     // second motion at the same point; taken as a movement it would step
     // forward after an upward drag.
     AnimState s;
-    s.nm = 1;
+    s.drive_mode = true;
     app::Input input{s};
     input.handle(button(SDL_MOUSEBUTTONDOWN, 100, 100));
     input.handle(motion(100, 50));
     input.handle(motion(100, -30));
-    s.n = kUnchanged;
+    s.command = kUnchanged;
     input.handle(motion(100, -30));
-    EXPECT_EQ(s.n, kUnchanged);
+    EXPECT_EQ(s.command, kUnchanged);
     input.handle(motion(100, -31));
-    EXPECT_EQ(s.n, -2);
+    EXPECT_EQ(s.command, StepBack);
 }
 
 TEST(Input, ClickAndDoubleClick) {
     AnimState s;
     app::Input input{s};
     input.handle(button(SDL_MOUSEBUTTONDOWN, 50, 60));
-    EXPECT_EQ(s.nm, 0) << "the click comes with the release";
+    EXPECT_FALSE(s.drive_mode) << "the click comes with the release";
     input.handle(button(SDL_MOUSEBUTTONUP, 52, 61));
-    EXPECT_EQ(s.nm, 1);
+    EXPECT_TRUE(s.drive_mode);
     EXPECT_EQ(input.handle(button(SDL_MOUSEBUTTONDOWN, 52, 61, 2)), Outcome::End);
 
     // A release over the frame after a press outside it is no click.
@@ -287,7 +296,7 @@ TEST(Input, ClickAndDoubleClick) {
     app::Input other{t};
     other.handle(button(SDL_MOUSEBUTTONDOWN, 0, 0));
     other.handle(button(SDL_MOUSEBUTTONUP, 50, 50));
-    EXPECT_EQ(t.nm, 0);
+    EXPECT_FALSE(t.drive_mode);
 }
 
 }  // namespace

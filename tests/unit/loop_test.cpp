@@ -11,6 +11,8 @@
 
 namespace {
 
+using anim::Command;
+
 using namespace std::chrono_literals;
 using anim::Duration;
 using anim::Instant;
@@ -88,15 +90,15 @@ TEST(Loop, CommandsWrittenBetweenIterations) {
     // Commands written by handlers in a pump take effect at the next iteration.
     const struct {
         const char* what;
-        std::vector<std::pair<int, int>> commands;  // (pump index, n)
+        std::vector<std::pair<int, Command>> commands;  // (pump index, command)
         std::vector<int> frames;
     } cases[] = {
-        {"step ends the unflagged start-up run one frame on", {{2, 2}}, {1, 2, 3, 4, 4, 4}},
-        {"run forward from a stop jumps two, then one a frame", {{1, 2}, {3, 3}}, {1, 2, 3, 3, 5, 6, 7}},
-        {"run backward from a stop", {{1, -2}, {2, -1}}, {1, 2, 1, 17, 16, 15}},
-        {"step after a flagged run stops in place", {{0, 3}, {2, 2}}, {1, 3, 4, 4, 4, 4}},
-        {"run forward while running backward", {{0, -1}, {2, 3}}, {1, 17, 16, 0, 1, 2}},
-        {"of two commands in one pump only the last counts", {{1, 3}, {1, -2}}, {1, 2, 1, 1, 1, 1}},
+        {"step ends the unflagged start-up run one frame on", {{2, Command::StepForward}}, {1, 2, 3, 4, 4, 4}},
+        {"run forward from a stop jumps two, then one a frame", {{1, Command::StepForward}, {3, Command::RunForward}}, {1, 2, 3, 3, 5, 6, 7}},
+        {"run backward from a stop", {{1, Command::StepBackward}, {2, Command::RunBackward}}, {1, 2, 1, 17, 16, 15}},
+        {"step after a flagged run stops in place", {{0, Command::RunForward}, {2, Command::StepForward}}, {1, 3, 4, 4, 4, 4}},
+        {"run forward while running backward", {{0, Command::RunBackward}, {2, Command::RunForward}}, {1, 17, 16, 0, 1, 2}},
+        {"of two commands in one pump only the last counts", {{1, Command::RunForward}, {1, Command::StepBackward}}, {1, 2, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         const auto pic = numbered_frames();
@@ -104,8 +106,8 @@ TEST(Loop, CommandsWrittenBetweenIterations) {
         FakeView view{clock, static_cast<int>(c.frames.size())};
         anim::AnimState s;
         view.on_pump = [&](int pump) {
-            for (auto [at, n] : c.commands)
-                if (at == pump) s.n = n;
+            for (auto [at, command] : c.commands)
+                if (at == pump) s.command = command;
         };
         anim::run(s, pic, view, clock, kRefresh);
         EXPECT_EQ(view.shown, c.frames) << c.what;
@@ -115,7 +117,7 @@ TEST(Loop, CommandsWrittenBetweenIterations) {
 TEST(Loop, EachFrameIsHeldForItsPaceButAtLeastOneRefresh) {
     // The pace a handler writes in one pump sets the hold of the next frame.
     const struct {
-        anim::Pace k;
+        anim::Pace pace;
         Duration hold;
     } cases[] = {
         {std::int32_t{1'000'000}, kStartHold},
@@ -130,7 +132,7 @@ TEST(Loop, EachFrameIsHeldForItsPaceButAtLeastOneRefresh) {
         FakeClock clock;
         FakeView view{clock, 4};
         anim::AnimState s;
-        view.on_pump = [&](int) { s.k = c.k; };
+        view.on_pump = [&](int) { s.pace = c.pace; };
         anim::run(s, pic, view, clock, kRefresh);
         const auto h = holds(view);
         ASSERT_EQ(h.size(), 3u);
@@ -175,8 +177,8 @@ TEST(Loop, InputDuringTheHoldIsHandledAtOnceButCountsFromTheNextFrame) {
     view.on_wait = [&](Duration limit) {
         if (view.waits == 1) {
             clock.t += 50ms;
-            s.n = -2;
-            s.k = std::int32_t{0};
+            s.command = Command::StepBackward;
+            s.pace = std::int32_t{0};
         } else {
             clock.t += limit;
         }
@@ -224,7 +226,7 @@ public:
 
 anim::Frame numbered(int slot, std::vector<std::string>& log) {
     log.push_back("decode " + std::to_string(slot));
-    return anim::Frame{anim::PixelOrder::BGRX, {static_cast<std::uint8_t>(slot)}};
+    return anim::Frame{anim::PixelOrder::BGRX, 1, 1, {static_cast<std::uint8_t>(slot)}};
 }
 
 TEST(Load, ShowsFrameZeroFirstThenPumpsAfterEachFrame) {

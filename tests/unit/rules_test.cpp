@@ -12,76 +12,87 @@
 namespace {
 
 using anim::AnimState;
+using anim::Command;
+
+// Short names for the table below.
+constexpr Command Stopped = Command::Stopped, Running = Command::Running, RunFwd = Command::RunForward,
+                  RunBack = Command::RunBackward, StepFwd = Command::StepForward, StepBack = Command::StepBackward;
 
 struct Case {
     const char* what;
-    int l, n, m, mm;                // before the iteration
-    int want_l, want_n, want_m, want_mm;  // after the rules
+    int frame;  // before the iteration
+    Command command;
+    bool backward_run, forward_run;
+    int want_frame;  // after the rules
+    Command want_command;
+    bool want_backward_run, want_forward_run;
 };
 
-AnimState with(int l, int n, int m, int mm) {
+AnimState with(int frame, Command command, bool backward_run, bool forward_run) {
     AnimState s;
-    s.l = l;
-    s.n = n;
-    s.m = m;
-    s.mm = mm;
+    s.frame = frame;
+    s.command = command;
+    s.backward_run = backward_run;
+    s.forward_run = forward_run;
     return s;
 }
 
 TEST(Rules, EachCommandFromEachState) {
     const Case cases[] = {
-        {"start-up run moves one forward", 0, 1, 0, 0, 1, 1, 0, 0},
-        {"unflagged run wraps 17 to 0", 17, 1, 0, 0, 0, 1, 0, 0},
-        {"forward run moves one forward", 4, 1, 0, 1, 5, 1, 0, 1},
-        {"backward run moves one back", 4, 1, 1, 0, 3, 1, 1, 0},
-        {"backward run wraps 0 to 17", 0, 1, 1, 0, 17, 1, 1, 0},
-        {"stopped stays", 9, 0, 0, 0, 9, 0, 0, 0},
-        {"run forward from a stop moves two", 5, 3, 0, 0, 7, 1, 0, 1},
-        {"run forward wraps", 17, 3, 0, 0, 1, 1, 0, 1},
-        {"run forward while running backward", 5, 3, 1, 0, 7, 1, 0, 1},
-        {"run backward from a stop moves two", 5, -1, 0, 0, 3, 1, 1, 0},
-        {"run backward wraps", 1, -1, 0, 0, 17, 1, 1, 0},
-        {"run backward while running forward", 5, -1, 0, 1, 3, 1, 1, 0},
-        {"step forward from a stop", 5, 2, 0, 0, 6, 0, 0, 0},
-        {"step forward from 17 shows 0", 17, 2, 0, 0, 0, 0, 0, 0},
-        {"step backward from a stop", 5, -2, 0, 0, 4, 0, 0, 0},
-        {"step backward from 0 shows 17", 0, -2, 0, 0, 17, 0, 0, 0},
-        {"step forward stops a forward run in place", 5, 2, 0, 1, 5, 0, 0, 0},
-        {"step backward stops a forward run in place", 5, -2, 0, 1, 5, 0, 0, 0},
-        {"step forward stops a backward run in place", 5, 2, 1, 0, 5, 0, 0, 0},
-        {"step backward stops a backward run in place", 5, -2, 1, 0, 5, 0, 0, 0},
-        {"step forward ends an unflagged run one on", 5, 2, 0, 0, 6, 0, 0, 0},
-        {"step backward ends an unflagged run one back", 5, -2, 0, 0, 4, 0, 0, 0},
+        {"start-up run moves one forward", 0, Running, false, false, 1, Running, false, false},
+        {"unflagged run wraps 17 to 0", 17, Running, false, false, 0, Running, false, false},
+        {"forward run moves one forward", 4, Running, false, true, 5, Running, false, true},
+        {"backward run moves one back", 4, Running, true, false, 3, Running, true, false},
+        {"backward run wraps 0 to 17", 0, Running, true, false, 17, Running, true, false},
+        {"stopped stays", 9, Stopped, false, false, 9, Stopped, false, false},
+        {"run forward from a stop moves two", 5, RunFwd, false, false, 7, Running, false, true},
+        {"run forward wraps", 17, RunFwd, false, false, 1, Running, false, true},
+        {"run forward while running backward", 5, RunFwd, true, false, 7, Running, false, true},
+        {"run backward from a stop moves two", 5, RunBack, false, false, 3, Running, true, false},
+        {"run backward wraps", 1, RunBack, false, false, 17, Running, true, false},
+        {"run backward while running forward", 5, RunBack, false, true, 3, Running, true, false},
+        {"step forward from a stop", 5, StepFwd, false, false, 6, Stopped, false, false},
+        {"step forward from 17 shows 0", 17, StepFwd, false, false, 0, Stopped, false, false},
+        {"step backward from a stop", 5, StepBack, false, false, 4, Stopped, false, false},
+        {"step backward from 0 shows 17", 0, StepBack, false, false, 17, Stopped, false, false},
+        {"step forward stops a forward run in place", 5, StepFwd, false, true, 5, Stopped, false, false},
+        {"step backward stops a forward run in place", 5, StepBack, false, true, 5, Stopped, false, false},
+        {"step forward stops a backward run in place", 5, StepFwd, true, false, 5, Stopped, false, false},
+        {"step backward stops a backward run in place", 5, StepBack, true, false, 5, Stopped, false, false},
+        {"step forward ends an unflagged run one on", 5, StepFwd, false, false, 6, Stopped, false, false},
+        {"step backward ends an unflagged run one back", 5, StepBack, false, false, 4, Stopped, false, false},
     };
     for (const Case& c : cases) {
-        AnimState s = with(c.l, c.n, c.m, c.mm);
+        AnimState s = with(c.frame, c.command, c.backward_run, c.forward_run);
         anim::apply_rules(s);
-        EXPECT_EQ(std::tie(s.l, s.n, s.m, s.mm), std::tie(c.want_l, c.want_n, c.want_m, c.want_mm)) << c.what;
+        EXPECT_EQ(std::tie(s.frame, s.command, s.backward_run, s.forward_run),
+                  std::tie(c.want_frame, c.want_command, c.want_backward_run, c.want_forward_run))
+            << c.what;
     }
 }
 
 TEST(Rules, RunsProduceTheExpectedFrameSequences) {
-    // Run forward from a stop at 5: 7, 8, 9 ...; run backward: 3, 2, 1, 0, 17 ...
+    // Running forward from a stop at 5: 7, 8, 9 ...; run backward: 3, 2, 1, 0, 17 ...
     const struct {
-        int command;
+        Command command;
         std::vector<int> frames;
-    } runs[] = {{3, {7, 8, 9, 10}}, {-1, {3, 2, 1, 0, 17, 16}}};
+    } runs[] = {{RunFwd, {7, 8, 9, 10}}, {RunBack, {3, 2, 1, 0, 17, 16}}};
     for (const auto& run : runs) {
-        AnimState s = with(5, run.command, 0, 0);
+        AnimState s = with(5, run.command, false, false);
         std::vector<int> seen;
         for (std::size_t i = 0; i < run.frames.size(); ++i) {
             anim::apply_rules(s);
-            seen.push_back(s.l);
+            seen.push_back(s.frame);
         }
-        EXPECT_EQ(seen, run.frames) << "command " << run.command;
+        EXPECT_EQ(seen, run.frames) << "command " << static_cast<int>(run.command);
     }
 }
 
 TEST(Rules, EveryReachableStateKeepsTheInvariants) {
     // Walk every state reachable from start-up under every command a handler
     // can write, checking the invariants after each iteration.
-    const int commands[] = {-1, 3, -2, 2};
-    std::set<std::tuple<int, int, int, int>> seen;
+    const Command commands[] = {RunBack, RunFwd, StepBack, StepFwd};
+    std::set<std::tuple<int, Command, bool, bool>> seen;
     std::vector<AnimState> todo;
     AnimState first;
     anim::start(first);
@@ -89,20 +100,18 @@ TEST(Rules, EveryReachableStateKeepsTheInvariants) {
     while (!todo.empty()) {
         AnimState s = todo.back();
         todo.pop_back();
-        if (!seen.insert({s.l, s.n, s.m, s.mm}).second) continue;
+        if (!seen.insert({s.frame, s.command, s.backward_run, s.forward_run}).second) continue;
         std::vector<AnimState> next{s};
-        for (int c : commands) {
+        for (Command c : commands) {
             next.push_back(s);
-            next.back().n = c;
+            next.back().command = c;
         }
         for (AnimState t : next) {
             anim::apply_rules(t);
-            ASSERT_GE(t.l, 0);
-            ASSERT_LT(t.l, anim::kFrameCount);
-            ASSERT_FALSE(t.m == 1 && t.mm == 1);
-            ASSERT_TRUE(t.n == 0 || t.n == 1);
-            ASSERT_TRUE(t.m == 0 || t.m == 1);
-            ASSERT_TRUE(t.mm == 0 || t.mm == 1);
+            ASSERT_GE(t.frame, 0);
+            ASSERT_LT(t.frame, anim::kFrameCount);
+            ASSERT_FALSE(t.backward_run && t.forward_run);
+            ASSERT_TRUE(t.command == Stopped || t.command == Running);
             todo.push_back(t);
         }
     }
@@ -112,7 +121,7 @@ TEST(Rules, EveryReachableStateKeepsTheInvariants) {
 
 TEST(Pace, PassesFollowTheDelayCount) {
     const struct {
-        anim::Pace k;
+        anim::Pace pace;
         std::int64_t passes;
     } cases[] = {
         {std::int32_t{1'000'000}, 1'000'001},
@@ -126,20 +135,19 @@ TEST(Pace, PassesFollowTheDelayCount) {
         {-3000.0f, 0},
         {1e30f, std::numeric_limits<std::int64_t>::max()},
     };
-    for (const auto& c : cases) EXPECT_EQ(anim::passes(c.k), c.passes);
+    for (const auto& c : cases) EXPECT_EQ(anim::passes(c.pace), c.passes);
 }
 
 TEST(Pace, StartValues) {
     AnimState s;
-    s.n = -2;
-    s.k = 3.5f;
-    s.nm = 1;
+    s.command = StepBack;
+    s.pace = 3.5f;
+    s.drive_mode = true;
     anim::start(s);
-    EXPECT_EQ(s.n, 1);
-    ASSERT_TRUE(std::holds_alternative<std::int32_t>(s.k));
-    EXPECT_EQ(std::get<std::int32_t>(s.k), 1'000'000);
-    EXPECT_EQ(s.hl, 0);
-    EXPECT_EQ(s.nm, 1) << "a drive mode switched on while loading stays on";
+    EXPECT_EQ(s.command, Running);
+    ASSERT_TRUE(std::holds_alternative<std::int32_t>(s.pace));
+    EXPECT_EQ(std::get<std::int32_t>(s.pace), 1'000'000);
+    EXPECT_TRUE(s.drive_mode) << "a drive mode switched on while loading stays on";
 }
 
 }  // namespace

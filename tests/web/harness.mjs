@@ -12,12 +12,11 @@ export const root = new URL('../..', import.meta.url).pathname;
 export const site = process.env.SHORTSTROKE_SITE || join(root, 'build-web/site');
 export const reference = process.env.SHORTSTROKE_FRAME_REFERENCE || join(root, 'build-web/reference.rgb');
 
-// The window's caption and size, where the desktop program has them.
-const layout = readFileSync(join(root, 'src/app/layout.h'), 'utf8');
-export const caption = layout.match(/kCaption\[\] =\s*"([^"]*)"/)[1];
-export const width = Number(layout.match(/kClientWidth = (\d+)/)[1]);
-export const height = Number(layout.match(/kClientHeight = (\d+)/)[1]);
-export const area = { x: 2, y: 2, w: 512, h: 384 };
+// The window's caption and size, from the layout's one source.
+const layout = JSON.parse(readFileSync(join(root, 'src/control/layout.json'), 'utf8'));
+export const { caption } = layout;
+export const { width, height } = layout.client;
+export const area = { x: layout.border, y: layout.border, w: layout.frame.width, h: layout.frame.height };
 export const frameCount = 18;
 
 // The site's files as a plain static server sends them, but for those named

@@ -1,10 +1,10 @@
-#include "app/area_input.h"
+#include "control/area_input.h"
 
 #include <algorithm>
 
-#include "app/layout.h"
+#include "control/layout.h"
 
-namespace app {
+namespace control {
 namespace {
 
 std::uint32_t bit(int button) { return button >= 0 && button < 32 ? std::uint32_t{1} << button : 0; }
@@ -85,4 +85,4 @@ void AreaInput::button_up(int button, int x, int y) {
     if (pressed_here && over_frame(x, y)) click(state_);
 }
 
-}  // namespace app
+}  // namespace control

@@ -1,15 +1,19 @@
 #pragma once
-// The window's fixed layout, in pixels.
+// The window's fixed layout, in logical pixels. The numbers and the caption
+// come from layout.json, which the web page's build and tests read as well.
 
 #include <cstdint>
 
 #include "anim/frames.h"
+#include "control/layout_data.h"
 
-namespace app {
+namespace control {
 
-inline constexpr int kClientWidth = 516;
-inline constexpr int kClientHeight = 386;
-inline constexpr int kBorder = 2;  // sunken border of the display area
+static_assert(kLayoutFrameWidth == anim::kFrameWidth && kLayoutFrameHeight == anim::kFrameHeight,
+              "layout.json's frame is the frames' size");
+static_assert(kClientWidth == anim::kFrameWidth + 2 * kBorder && kClientHeight == anim::kFrameHeight + kBorder,
+              "the frame fills the client area inside the border (whose bottom edge lies below the window)");
+
 // The display area's client origin, where the frame's top-left pixel goes.
 inline constexpr int kAreaX = kBorder;
 inline constexpr int kAreaY = kBorder;
@@ -40,7 +44,4 @@ inline constexpr EdgeStrip kSunkenEdge[] = {
     {kClientWidth - 2, 1, 1, kClientHeight - 1, kFace},          // inner right
 };
 
-inline constexpr char kCaption[] =
-    "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit";
-
-}  // namespace app
+}  // namespace control

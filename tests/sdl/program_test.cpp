@@ -8,17 +8,18 @@
 
 #include "anim/frames.h"
 #include "anim/stored_frames.h"
-#include "app/main_form.h"
+#include "app/program.h"
+#include "control/layout.h"
 
 namespace {
 
-class MainFormTest : public testing::Test {
+class ProgramTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
     // Colour of a client pixel, read back from the window's surface.
     SDL_Color at(int x, int y) {
-        SDL_Surface* s = SDL_GetWindowSurface(form.window());
+        SDL_Surface* s = SDL_GetWindowSurface(program.window().sdl());
         Uint32 px = 0;
         std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
                     s->format->BytesPerPixel);
@@ -54,22 +55,21 @@ protected:
     }
 
     app::SdlVideo video;
-    app::MainForm form;
+    app::Program program;
 };
 
-TEST_F(MainFormTest, CaptionAndFixedClientSize) {
-    EXPECT_STREQ(SDL_GetWindowTitle(form.window()),
-                 "Vorlenk Short Stroke module       Use: SpaceBar + - / * mouse , .        ESC to Quit");
-    EXPECT_EQ(std::strlen(SDL_GetWindowTitle(form.window())), 84u);
+TEST_F(ProgramTest, CaptionAndFixedClientSize) {
+    EXPECT_STREQ(SDL_GetWindowTitle(program.window().sdl()), control::kCaption);
+    EXPECT_EQ(std::strlen(SDL_GetWindowTitle(program.window().sdl())), 84u);
     int w = 0, h = 0;
-    SDL_GetWindowSize(form.window(), &w, &h);
-    EXPECT_EQ(w, 516);
-    EXPECT_EQ(h, 386);
-    EXPECT_EQ(SDL_GetWindowFlags(form.window()) & SDL_WINDOW_RESIZABLE, 0u);
+    SDL_GetWindowSize(program.window().sdl(), &w, &h);
+    EXPECT_EQ(w, control::kClientWidth);
+    EXPECT_EQ(h, control::kClientHeight);
+    EXPECT_EQ(SDL_GetWindowFlags(program.window().sdl()) & SDL_WINDOW_RESIZABLE, 0u);
 }
 
-TEST_F(MainFormTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
-    ASSERT_TRUE(form.load());
+TEST_F(ProgramTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
+    ASSERT_TRUE(program.load());
     EXPECT_EQ(differences(0), 0);
 
     // Two tones of shadow above and to the left, two of light to the right.
@@ -83,38 +83,38 @@ TEST_F(MainFormTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
     EXPECT_GT(outer_right.r, inner_top.r);
 }
 
-TEST_F(MainFormTest, EveryTableSlotHoldsItsOwnFrame) {
-    ASSERT_TRUE(form.load());
+TEST_F(ProgramTest, EveryTableSlotHoldsItsOwnFrame) {
+    ASSERT_TRUE(program.load());
     for (int s = 0; s < anim::kFrameCount; ++s) {
-        form.show(form.pic()[s]);
+        program.window().show(program.frames()[s]);
         EXPECT_EQ(differences(s), 0) << "slot " << s;
     }
 }
 
-TEST_F(MainFormTest, AnyOrderOfFramesLeavesExactlyTheLastOnScreen) {
+TEST_F(ProgramTest, AnyOrderOfFramesLeavesExactlyTheLastOnScreen) {
     // Jumps, steps both ways, repeats (which copy nothing) and wraps must all
     // end in the exact frame.
-    ASSERT_TRUE(form.load());
+    ASSERT_TRUE(program.load());
     for (int s : {1, 2, 4, 3, 3, 17, 0, 16, 9, 9, 10, 8, 0}) {
-        form.show(form.pic()[s]);
+        program.window().show(program.frames()[s]);
         ASSERT_EQ(differences(s), 0) << "slot " << s;
     }
 }
 
-TEST_F(MainFormTest, PumpDispatchesInputToTheHandlers) {
+TEST_F(ProgramTest, PumpDispatchesInputToTheHandlers) {
     push_text("+");
-    EXPECT_TRUE(form.pump());
-    EXPECT_EQ(form.state().n, 3);
+    EXPECT_TRUE(program.window().pump());
+    EXPECT_EQ(program.state().command, anim::Command::RunForward);
 
     push_text("-");
     push_text("*");
-    EXPECT_TRUE(form.pump());
-    EXPECT_EQ(form.state().n, 2) << "of two commands in one pump the last counts";
+    EXPECT_TRUE(program.window().pump());
+    EXPECT_EQ(program.state().command, anim::Command::StepForward) << "of two commands in one pump the last counts";
 
-    EXPECT_TRUE(form.pump()) << "a pump with nothing pending returns at once";
+    EXPECT_TRUE(program.window().pump()) << "a pump with nothing pending returns at once";
 }
 
-TEST_F(MainFormTest, EndRequestsStopThePumpBeforeLaterEvents) {
+TEST_F(ProgramTest, EndRequestsStopThePumpBeforeLaterEvents) {
     const Uint32 ends[] = {SDL_QUIT, SDL_KEYDOWN};
     for (Uint32 type : ends) {
         SDL_Event e{};
@@ -122,29 +122,29 @@ TEST_F(MainFormTest, EndRequestsStopThePumpBeforeLaterEvents) {
         e.key.keysym.sym = SDLK_ESCAPE;
         SDL_PushEvent(&e);
         push_text("+");
-        form.state().n = 0;
-        EXPECT_FALSE(form.pump());
-        EXPECT_EQ(form.state().n, 0) << "nothing after the end request runs";
+        program.state().command = anim::Command::Stopped;
+        EXPECT_FALSE(program.window().pump());
+        EXPECT_EQ(program.state().command, anim::Command::Stopped) << "nothing after the end request runs";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 }
 
-TEST_F(MainFormTest, EscDuringLoadingEndsIt) {
+TEST_F(ProgramTest, EscDuringLoadingEndsIt) {
     SDL_Event esc{};
     esc.type = SDL_KEYDOWN;
     esc.key.keysym.sym = SDLK_ESCAPE;
     SDL_PushEvent(&esc);
-    EXPECT_FALSE(form.load());
+    EXPECT_FALSE(program.load());
     EXPECT_EQ(differences(0), 0) << "frame 0 was on screen before the first pump";
-    EXPECT_TRUE(form.pic()[2].pixels.empty());
+    EXPECT_TRUE(program.frames()[2].pixels.empty());
 }
 
-TEST_F(MainFormTest, RunShowsTheNextFrameAndEndsAtAQuitRequest) {
-    ASSERT_TRUE(form.load());
+TEST_F(ProgramTest, RunShowsTheNextFrameAndEndsAtAQuitRequest) {
+    ASSERT_TRUE(program.load());
     push(SDL_QUIT);
-    form.run();  // shows frame 1, holds it, then the pump sees the quit
+    program.animate();  // shows frame 1, holds it, then the pump sees the quit
     EXPECT_EQ(differences(1), 0);
-    EXPECT_EQ(form.state().l, 1);
+    EXPECT_EQ(program.state().frame, 1);
 }
 
 }  // namespace

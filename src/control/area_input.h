@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "anim/state.h"
-#include "app/handlers.h"
+#include "control/handlers.h"
 
-namespace app {
+namespace control {
 
 class AreaInput {
 public:
@@ -39,4 +39,4 @@ private:
     int last_y_ = INT_MIN;
 };
 
-}  // namespace app
+}  // namespace control

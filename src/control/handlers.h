@@ -2,9 +2,12 @@
 // The display area's input handlers. They act only by writing the animation
 // state; the loop picks the change up at its next iteration.
 
+#include <optional>
+#include <span>
+
 #include "anim/state.h"
 
-namespace app {
+namespace control {
 
 enum class Outcome { Continue, End };
 
@@ -16,6 +19,18 @@ struct Units {
 };
 Units to_units(int x, int y);
 
+// The binding table: which typed character gives which command.
+struct Binding {
+    char character;
+    anim::Command command;
+};
+std::span<const Binding> bindings();
+
+// The command a typed character (after shift and keypad translation) gives, if any.
+std::optional<anim::Command> command_for(int code);
+
+inline constexpr int kEscape = 27;
+
 // A typed character, after shift and keypad translation (ESC is 27).
 Outcome key_press(anim::AnimState& s, int code);
 
@@ -26,4 +41,4 @@ void mouse_move(anim::AnimState& s, Units at);
 // restoring it on the way out.
 void click(anim::AnimState& s);
 
-}  // namespace app
+}  // namespace control

@@ -1,17 +1,18 @@
-#include "app/main_form.h"
+#include "app/desktop_window.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <string>
 
-#include "anim/stored_frames.h"
 #include "app/icon.h"
-#include "app/layout.h"
+#include "control/layout.h"
 #include "app/x11.h"
 
 namespace app {
 namespace {
+
+using namespace control;
 
 // SDL's name for the memory layout of each pixel order.
 Uint32 sdl_format(anim::PixelOrder order) {
@@ -86,71 +87,58 @@ WindowPtr open_window() {
 
 }  // namespace
 
-MainForm::MainForm() : window_{open_window()} {
+DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window()} {
     // Input goes to its handler the moment SDL takes it in, never into SDL's
     // bounded queue: a flood of input then costs no memory, and an end
     // request cannot be pushed out of a full queue. Only what needs the
-    // window (an end request, exposures) is queued for the pump.
-    SDL_SetEventFilter(&MainForm::filter, this);
+    // window (exposures, the close control, signals) is queued for the pump.
+    SDL_SetEventFilter(&DesktopWindow::filter, this);
 #ifdef SHORTSTROKE_X11
     adjust_events(window_.get());
+    x_display_ = x_display(window_.get());
 #endif
     set_window_icon(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
 }
 
-MainForm::~MainForm() { SDL_SetEventFilter(nullptr, nullptr); }
+DesktopWindow::~DesktopWindow() { SDL_SetEventFilter(nullptr, nullptr); }
 
-int MainForm::filter(void* self, SDL_Event* e) {
-    auto& form = *static_cast<MainForm*>(self);
-    switch (e->type) {
-    case SDL_QUIT:
-        form.ending_ = true;
-        return 1;
-    case SDL_KEYDOWN:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (form.ending_) return 0;  // nothing runs after an end request
-        if (form.input_.handle(*e) == Outcome::Continue) return 0;
-        // Queued, so that the pump or the wait sees it and ends the program.
-        form.ending_ = true;
-        e->type = SDL_QUIT;
-        return 1;
+anim::Duration DesktopWindow::refresh() const { return refresh_period(window_.get()); }
+
+int DesktopWindow::filter(void* self, SDL_Event* e) {
+    auto& window = *static_cast<DesktopWindow*>(self);
+    if (window.ending_) return 0;  // nothing runs after an end request
 #ifdef SHORTSTROKE_X11
-    case SDL_SYSWMEVENT:
+    if (e->type == SDL_SYSWMEVENT) {
         // Every X event comes this way as well; only one kind matters.
-        if (const auto covered = obscured(*e)) form.obscured_ = *covered;
+        if (const auto covered = obscured(*e)) window.obscured_ = *covered;
         return 0;
+    }
 #endif
-    default:
+    // The close control, SIGINT and SIGTERM: the program ends as for ESC. The
+    // request stays queued, so that a wait in SDL's hands returns for it.
+    if (e->type == SDL_QUIT) {
+        window.ending_ = true;
         return 1;
     }
+    const auto outcome = window.input_.handle(*e);
+    if (!outcome) return 1;  // not input: queued for the pump
+    if (*outcome == Outcome::End) window.end();
+    return 0;
 }
 
-void MainForm::activate() {
-    if (load()) run();
+void DesktopWindow::end() {
+    ending_ = true;
+    // A wait in SDL's hands returns only for a queued event: this one wakes it,
+    // and says nothing itself (pump() drops it). It goes straight into the
+    // queue, past the filter, which now drops everything.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PeepEvents(&wake, 1, SDL_ADDEVENT, 0, 0);
 }
 
-bool MainForm::load() {
-    const auto decode = [this](int slot) {
-        try {
-            return anim::decode_frame(anim::stored_frame(slot), order_);
-        } catch (const anim::FrameError& e) {
-            throw anim::FrameError{"built-in frame " + std::to_string(slot) + " is damaged: " + e.what()};
-        }
-    };
-    return anim::load(pic_, decode, *this);
-}
-
-void MainForm::run() {
-    anim::SteadyClock clock;
-    anim::run(state_, pic_, *this, clock, refresh_period(window_.get()));
-}
-
-SDL_Surface* MainForm::surface() {
+SDL_Surface* DesktopWindow::surface() {
     // A size change (a tiling or fullscreen window manager ignores the fixed
     // size) invalidates the surface; asking again gives the new one.
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
@@ -166,7 +154,7 @@ SDL_Surface* MainForm::surface() {
     return s;
 }
 
-void MainForm::draw_border(SDL_Surface* s) {
+void DesktopWindow::draw_border(SDL_Surface* s) {
     // A client area larger than ours is the face colour around the display area.
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kFace.r, kFace.g, kFace.b));
     for (const EdgeStrip& e : kSunkenEdge) {
@@ -177,11 +165,11 @@ void MainForm::draw_border(SDL_Surface* s) {
     shown_ = nullptr;  // a new surface holds no frame yet
 }
 
-bool MainForm::visible() const {
+bool DesktopWindow::visible() const {
     return !obscured_ && (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
-void MainForm::show(const anim::Frame& frame) {
+void DesktopWindow::show(const anim::Frame& frame) {
     current_ = &frame;
     // Nobody sees a minimised or hidden window: the animation goes on, but
     // nothing is drawn until it is back (and exposed).
@@ -192,14 +180,20 @@ void MainForm::show(const anim::Frame& frame) {
     // the surface and the screen already (exposures are redrawn in dispatch()).
     if (&frame == shown_) return;
     copy(frame);
-    // A new surface has its border to show as well.
+    // A new surface has its border to show as well. Only what the window has
+    // room for is updated: a window shrunk to a pixel may hold none of the frame.
     const SDL_Rect area{kAreaX, kAreaY, anim::kFrameWidth, anim::kFrameHeight};
-    const int failed = bordered_ != before ? SDL_UpdateWindowSurface(window_.get())
-                                           : SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1);
+    const SDL_Rect window{0, 0, bordered_->w, bordered_->h};
+    SDL_Rect update{};
+    int failed = 0;
+    if (bordered_ != before)
+        failed = SDL_UpdateWindowSurface(window_.get());
+    else if (SDL_IntersectRect(&area, &window, &update))
+        failed = SDL_UpdateWindowSurfaceRects(window_.get(), &update, 1);
     if (failed != 0) throw SdlError{"cannot draw the window"};
 }
 
-void MainForm::redraw() {
+void DesktopWindow::redraw() {
     if (!visible()) return;
     // Drawn afresh: a new surface after a size change may well have the old
     // one's address.
@@ -209,12 +203,12 @@ void MainForm::redraw() {
     if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
 }
 
-void MainForm::copy(const anim::Frame& frame) {
+void DesktopWindow::copy(const anim::Frame& frame) {
     SDL_Surface* s = bordered_;
     shown_ = &frame;
     // What fits of the frame: a window shrunk below our size shows its top-left part.
-    const int w = std::min(anim::kFrameWidth, s->w - kAreaX);
-    const int h = std::min(anim::kFrameHeight, s->h - kAreaY);
+    const int w = std::min(frame.width, s->w - kAreaX);
+    const int h = std::min(frame.height, s->h - kAreaY);
     if (w <= 0 || h <= 0) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) throw SdlError{"cannot draw the window"};
     auto* origin = static_cast<Uint8*>(s->pixels) + kAreaY * s->pitch + kAreaX * s->format->BytesPerPixel;
@@ -223,17 +217,14 @@ void MainForm::copy(const anim::Frame& frame) {
     // copy rows instead of converting every pixel (X11's surfaces have no
     // alpha, the decoded formats do).
     const Uint32 from = same_layout(frame.order, s->format->format) ? s->format->format : sdl_format(frame.order);
-    const int converted = SDL_ConvertPixels(w, h, from, frame.pixels.data(), anim::Frame::kPitch,
+    const int converted = SDL_ConvertPixels(w, h, from, frame.pixels.data(), frame.pitch(),
                                             s->format->format, origin, s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (converted != 0) throw SdlError{"cannot draw the window"};
 }
 
-bool MainForm::dispatch(const SDL_Event& e) {
-    // The close control, SIGINT, SIGTERM and an ending handler all arrive as a
-    // quit request; input never gets this far (see filter()).
-    if (e.type == SDL_QUIT) return false;
-    if (e.type != SDL_WINDOWEVENT) return true;
+void DesktopWindow::dispatch(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -245,25 +236,33 @@ bool MainForm::dispatch(const SDL_Event& e) {
     default:
         break;
     }
-    return true;
 }
 
-bool MainForm::pump() {
-    if (ending_) return false;
+bool DesktopWindow::pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
-        if (!dispatch(e)) return false;
-    return true;
+    while (!ending_ && SDL_PollEvent(&e)) dispatch(e);
+    return !ending_;
 }
 
-bool MainForm::wait(anim::Duration limit) {
+bool DesktopWindow::wait(anim::Duration limit) {
     if (ending_) return false;
     // SDL waits in whole milliseconds. Rounding up wakes at most 1 ms late,
     // which the loop's deadline schedule absorbs.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX))) == 0) return !ending_;
-    return dispatch(e) && pump();
+    const auto ms = static_cast<int>(
+        std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(limit).count(), 1, INT_MAX));
+#ifdef SHORTSTROKE_X11
+    if (x_display_ != nullptr) {
+        // On X the wait is ours: SDL's own would have it send the window a
+        // wake-up message over a second connection whenever an event is
+        // queued meanwhile, and one sent as the window is being destroyed
+        // comes back as an error after the program has ended.
+        wait_for_x(x_display_, ms);
+        SDL_PumpEvents();
+        return pump();
+    }
+#endif
+    SDL_WaitEventTimeout(nullptr, ms);
+    return pump();
 }
 
 }  // namespace app

@@ -1,0 +1,61 @@
+#pragma once
+// The program's one window on the desktop: placement, the pixel layout frames
+// are decoded into, the sunken border, putting a frame on screen, and taking
+// in events. It knows nothing of the animation but the frame it is given.
+
+#include <SDL.h>
+
+#include "anim/frames.h"
+#include "anim/loop.h"
+#include "app/input.h"
+#include "app/sdl.h"
+
+struct _XDisplay;
+
+namespace app {
+
+class DesktopWindow final : public anim::View {
+public:
+    // Creates and shows the window; input goes to `input` the moment SDL
+    // takes it in. Throws SdlError naming what failed.
+    explicit DesktopWindow(Input& input);
+    ~DesktopWindow() override;
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    void show(const anim::Frame& frame) override;
+    bool pump() override;
+    bool wait(anim::Duration limit) override;
+
+    SDL_Window* sdl() const { return window_.get(); }
+    // The layout of the window surface's pixels: frames decoded into it are shown by a plain copy.
+    anim::PixelOrder pixel_order() const { return order_; }
+    // The display's refresh period.
+    anim::Duration refresh() const;
+
+private:
+    SDL_Surface* surface();
+    void draw_border(SDL_Surface* s);
+    // Copies the frame into the surface, without presenting it.
+    void copy(const anim::Frame& frame);
+    // Presents the whole surface with the current frame on it.
+    void redraw();
+    // Handles one queued event.
+    void dispatch(const SDL_Event& e);
+    bool visible() const;
+    // Sees every event as SDL takes it in (see the constructor).
+    static int filter(void* self, SDL_Event* e);
+    void end();
+
+    Input& input_;
+    WindowPtr window_;
+    _XDisplay* x_display_ = nullptr;      // the window's X connection, where it is on X11
+    anim::PixelOrder order_;              // the window surface's pixel layout
+    SDL_Surface* bordered_ = nullptr;     // the surface the border is drawn on
+    const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
+    const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
+    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
+    bool ending_ = false;    // the user asked to end the program; later input is ignored
+};
+
+}  // namespace app
