@@ -1,7 +1,16 @@
-# Writes OUTPUT, a C++ source that holds the stored frames byte for byte:
-# FRAMES_DIR/frame00.jpg .. frame17.jpg back to back, and where each begins.
+# Writes OUTPUT, a C++ source that holds one set of stored frames byte for
+# byte: FRAMES_DIR/frame00.jpg .. frame17.jpg back to back as SYMBOL[], and
+# where each begins, with the end as a last entry, as SYMBOL_offsets[].
 # A plain array compiles for every target (ELF, PE, WebAssembly) alike.
-#   cmake -DFRAMES_DIR=... -DOUTPUT=... -P embed_frames.cmake
+#   cmake -DFRAMES_DIR=... -DSYMBOL=shortstroke_frames -DOUTPUT=... -P embed_frames.cmake
+foreach(var FRAMES_DIR SYMBOL OUTPUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "embed_frames.cmake needs -D${var}=...")
+  endif()
+endforeach()
+if(NOT SYMBOL MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+  message(FATAL_ERROR "SYMBOL '${SYMBOL}' is not a C++ identifier")
+endif()
 set(bytes "")
 set(offsets "")
 set(total 0)
@@ -23,9 +32,9 @@ file(CONFIGURE OUTPUT "${OUTPUT}.tmp" CONTENT
 "// Made by the build from the stored frames; not to be edited.
 #include <cstdint>
 
-extern const std::uint8_t shortstroke_frames[] = {
+extern const std::uint8_t ${SYMBOL}[] = {
 ${bytes}};
-extern const std::uint32_t shortstroke_frame_offsets[] = {${offsets}${total}};
+extern const std::uint32_t ${SYMBOL}_offsets[] = {${offsets}${total}};
 " @ONLY)
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

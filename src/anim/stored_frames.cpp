@@ -1,18 +1,16 @@
 #include "anim/stored_frames.h"
 
+#include "anim/frame_table.h"
 #include "anim/state.h"
 
-// Laid down by the build from assets/frames (stored_frames_data.cpp): the
-// pictures back to back, and where each begins, with the end as a last entry.
+// Laid down by the build from assets/frames (shortstroke_frames_data.cpp).
 extern const std::uint8_t shortstroke_frames[];
-extern const std::uint32_t shortstroke_frame_offsets[anim::kFrameCount + 1];
+extern const std::uint32_t shortstroke_frames_offsets[anim::kFrameCount + 1];
 
 namespace anim {
 
 std::span<const std::uint8_t> stored_frame(int slot) {
-    const auto begin = shortstroke_frame_offsets[slot];
-    const auto end = shortstroke_frame_offsets[slot + 1];
-    return {shortstroke_frames + begin, static_cast<std::size_t>(end - begin)};
+    return frame_in_table(shortstroke_frames, shortstroke_frames_offsets, slot);
 }
 
 }  // namespace anim

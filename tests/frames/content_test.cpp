@@ -13,6 +13,7 @@ namespace {
 using frames::Picture;
 using frames::Point;
 const std::filesystem::path kDir = SHORTSTROKE_FRAMES_DIR;
+const std::filesystem::path kDir2x = SHORTSTROKE_FRAMES_2X_DIR;
 
 const std::vector<Picture>& pictures() {
   static const std::vector<Picture> all = [] {
@@ -202,6 +203,21 @@ TEST(FrameContent, CrankPinCirclesCounterClockwiseTwentyDegreesASlot) {
   for (size_t i = 0; i + 1 < whole.size(); ++i) {
     const int a = whole[i], b = whole[i + 1];
     EXPECT_NEAR(wrap(angles[i + 1] - angles[i]), 20.0 * (b - a), 4.0) << "slots " << a << " to " << b;
+  }
+}
+
+TEST(FrameContent2x, EachFrameIsItsSlotOfThe1xSetAtTwiceTheDensity) {
+  // Halved, a 2x frame differs from its 1x frame only by anti-aliasing and
+  // JPEG noise: 1.13 to 1.21 levels on average. The nearest wrong slot is at
+  // least 4.7 away, the right slot with the camera off by one 1x pixel at
+  // least 2.4, and even off by half a 1x pixel at least 1.66.
+  constexpr double kMaxMeanDiff = 1.5;
+  for (int s = 0; s < frames::kSlots; ++s) {
+    std::string error;
+    const auto pic = frames::decodeJpeg(frames::readFile(frames::framePath(kDir2x, s)), error);
+    ASSERT_TRUE(pic) << "slot " << s << ": " << error;
+    ASSERT_EQ(std::pair(pic->width, pic->height), std::pair(2 * frames::kWidth, 2 * frames::kHeight)) << "slot " << s;
+    EXPECT_LE(frames::meanDifference(frames::halfSize(*pic), pictures()[s]), kMaxMeanDiff) << "slot " << s;
   }
 }
 

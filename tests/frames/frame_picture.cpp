@@ -45,6 +45,28 @@ std::optional<Picture> decodeJpeg(const std::vector<std::uint8_t>& bytes, std::s
   return result;
 }
 
+Picture halfSize(const Picture& pic) {
+  Picture half{pic.width / 2, pic.height / 2, {}};
+  half.rgb.resize(static_cast<size_t>(half.width) * half.height * 3);
+  const auto stride = static_cast<size_t>(pic.width) * 3;
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t i = 2 * static_cast<size_t>(y) * stride + 2 * static_cast<size_t>(x) * 3 + c;
+        const int sum = pic.rgb[i] + pic.rgb[i + 3] + pic.rgb[i + stride] + pic.rgb[i + stride + 3];
+        half.rgb[(static_cast<size_t>(y) * half.width + x) * 3 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+double meanDifference(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(a.rgb[i] - b.rgb[i]);
+  return sum / static_cast<double>(a.rgb.size());
+}
+
 bool isPart(Rgb c) {
   return std::abs(c.r - kBackground.r) + std::abs(c.g - kBackground.g) + std::abs(c.b - kBackground.b) > 30;
 }

@@ -33,6 +33,14 @@ struct Picture {
 
 std::optional<Picture> decodeJpeg(const std::vector<std::uint8_t>& bytes, std::string& error);
 
+// The picture at half the width and height, each pixel the mean of the 2x2
+// it covers: what the 2x set's camera sees, at the 1x set's pitch.
+Picture halfSize(const Picture& pic);
+
+// Mean absolute difference of two pictures of one size, in levels, over all
+// samples.
+double meanDifference(const Picture& a, const Picture& b);
+
 inline constexpr Rgb kBackground{0, 38, 83};
 
 // Far enough from the background to be a part, not JPEG ringing around one.

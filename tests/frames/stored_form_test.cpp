@@ -1,5 +1,5 @@
-// The committed frames, read back byte by byte: every file must carry the
-// exact stored JPEG form the program expects to embed.
+// The committed frames, read back byte by byte: every file of both sets must
+// carry the exact stored JPEG form the program expects to embed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,18 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-const std::filesystem::path kDir = SHORTSTROKE_FRAMES_DIR;
+
+// The two stored sets: the same eighteen views, and the same form but for
+// the size.
+struct FrameSet {
+  const char* name;
+  std::filesystem::path dir;
+  int width, height;
+};
+const std::array<FrameSet, 2> kSets = {{
+    {"1x", SHORTSTROKE_FRAMES_DIR, 512, 384},
+    {"2x", SHORTSTROKE_FRAMES_2X_DIR, 1024, 768},
+}};
 
 // Annex K.1 tables in natural (row-major) order.
 constexpr std::array<int, 64> kLumaBase = {
@@ -113,9 +124,15 @@ std::vector<Segment> parse(const Bytes& f) {
   return segs;
 }
 
-class StoredForm : public ::testing::TestWithParam<int> {
+struct Case {
+  const FrameSet* set;
+  int slot;
+};
+
+class StoredForm : public ::testing::TestWithParam<Case> {
  protected:
-  Bytes file = frames::readFile(frames::framePath(kDir, GetParam()));
+  const FrameSet& set = *GetParam().set;
+  Bytes file = frames::readFile(frames::framePath(set.dir, GetParam().slot));
 };
 
 TEST_P(StoredForm, MarkersAreExactlyTheBaselineSet) {
@@ -159,10 +176,13 @@ TEST_P(StoredForm, QuantisationTablesAreAnnexKAtQuality90) {
   }
 }
 
-TEST_P(StoredForm, FrameHeaderIs512x384With420Sampling) {
+TEST_P(StoredForm, FrameHeaderHasTheSetsSizeAnd420Sampling) {
   for (const auto& s : parse(file)) {
     if (s.marker != 0xC0) continue;
-    const Bytes expected = {8, 0x01, 0x80, 0x02, 0x00, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+    const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8); };
+    const auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    const Bytes expected = {8, hi(set.height), lo(set.height), hi(set.width), lo(set.width),
+                            3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
     EXPECT_EQ(s.body, expected);
     return;
   }
@@ -198,8 +218,14 @@ TEST_P(StoredForm, SingleInterleavedScan) {
   EXPECT_EQ(scans, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, StoredForm, ::testing::Range(0, frames::kSlots),
-                         [](const auto& info) { return "slot" + std::to_string(info.param); });
+std::vector<Case> slotsOf(const FrameSet& set) {
+  std::vector<Case> cases;
+  for (int s = 0; s < frames::kSlots; ++s) cases.push_back({&set, s});
+  return cases;
+}
+std::string slotName(const ::testing::TestParamInfo<Case>& info) { return "slot" + std::to_string(info.param.slot); }
+INSTANTIATE_TEST_SUITE_P(Slots, StoredForm, ::testing::ValuesIn(slotsOf(kSets[0])), slotName);
+INSTANTIATE_TEST_SUITE_P(Slots2x, StoredForm, ::testing::ValuesIn(slotsOf(kSets[1])), slotName);
 
 TEST(StoredHuffmanTables, AreWellFormed) {
   // Guards the typed-in tables above: counts match, and each AC table holds
@@ -221,19 +247,30 @@ TEST(StoredHuffmanTables, AreWellFormed) {
 
 TEST(StoredFrames, AreDistinctAndShareTheirHeaders) {
   constexpr size_t kSharedPrefix = 623;  // SOI through the SOS header
-  std::vector<Bytes> files;
-  for (int s = 0; s < frames::kSlots; ++s) files.push_back(frames::readFile(frames::framePath(kDir, s)));
-  ASSERT_GE(files[0].size(), kSharedPrefix);
-  for (int s = 0; s < frames::kSlots; ++s) {
-    ASSERT_GE(files[s].size(), kSharedPrefix) << "slot " << s;
-    EXPECT_TRUE(std::equal(files[0].begin(), files[0].begin() + kSharedPrefix, files[s].begin())) << "slot " << s;
-    for (int t = 0; t < s; ++t) EXPECT_NE(files[s], files[t]) << "slots " << t << " and " << s;
+  for (const FrameSet& set : kSets) {
+    SCOPED_TRACE(set.name);
+    std::vector<Bytes> files;
+    for (int s = 0; s < frames::kSlots; ++s) files.push_back(frames::readFile(frames::framePath(set.dir, s)));
+    ASSERT_GE(files[0].size(), kSharedPrefix);
+    for (int s = 0; s < frames::kSlots; ++s) {
+      ASSERT_GE(files[s].size(), kSharedPrefix) << "slot " << s;
+      EXPECT_TRUE(std::equal(files[0].begin(), files[0].begin() + kSharedPrefix, files[s].begin())) << "slot " << s;
+      for (int t = 0; t < s; ++t) EXPECT_NE(files[s], files[t]) << "slots " << t << " and " << s;
+    }
+    // The prefix ends exactly where the scan's entropy-coded data begins.
+    size_t sosEnd = 0;
+    for (const auto& seg : parse(files[0]))
+      if (seg.marker == 0xDA) sosEnd = seg.start + 4 + seg.body.size();
+    EXPECT_EQ(sosEnd, kSharedPrefix);
   }
-  // The prefix ends exactly where the scan's entropy-coded data begins.
-  size_t sosEnd = 0;
-  for (const auto& seg : parse(files[0]))
-    if (seg.marker == 0xDA) sosEnd = seg.start + 4 + seg.body.size();
-  EXPECT_EQ(sosEnd, kSharedPrefix);
+}
+
+TEST(StoredFrames, The2xSetFitsWhatTheWebPageMayFetch) {
+  // The web page is to fetch the 2x set within 1.5 MB; 1.4 MB keeps a margin.
+  constexpr std::uintmax_t kMaxBytes = 1'400'000;
+  std::uintmax_t total = 0;
+  for (int s = 0; s < frames::kSlots; ++s) total += std::filesystem::file_size(frames::framePath(kSets[1].dir, s));
+  EXPECT_LE(total, kMaxBytes);
 }
 
 }  // namespace
