@@ -9,9 +9,35 @@
 #                                     suites when apt knows no sources yet
 #   debian_source_fetch SOURCE [VER]  prints the folder of SOURCE unpacked with
 #                                     Debian's patches; fetched on first use only
+#   cached_build DIR COMMAND [ARG...] makes a folder of the cache once (below)
 
 shortstroke_cache() {
   echo "${XDG_CACHE_HOME:-$HOME/.cache}/shortstroke"
+}
+
+# cached_build DIR COMMAND [ARG...]: unless DIR is complete, runs
+# `COMMAND WORK ARG...`, where WORK is an empty folder beside DIR for COMMAND
+# to fill; only when it succeeds is WORK marked .complete and moved to DIR, so
+# a build that fails or is broken off never leaves a DIR that looks done.
+# Builds of one DIR wait for each other (flock on DIR.lock), and the later
+# finds it done.
+cached_build() {
+  local dir=$1
+  shift
+  [ -f "$dir/.complete" ] && return 0
+  mkdir -p "$(dirname "$dir")" || return
+  (
+    flock 9 || exit
+    [ -f "$dir/.complete" ] && exit 0
+    work=$(mktemp -d "$dir.XXXXXX") || exit
+    trap 'rm -rf "$work"' EXIT
+    # Not `COMMAND || exit`, which would turn errexit off in COMMAND; where
+    # errexit does not hold anyway (cached_build behind ||), the status is checked.
+    "$1" "$work" "${@:2}"
+    status=$?
+    [ $status -eq 0 ] || exit $status
+    touch "$work/.complete" && rm -rf "$dir" && mv "$work" "$dir"
+  ) 9>"$dir.lock"
 }
 
 debian_source_version() {
@@ -66,6 +92,16 @@ debian_source_ensure_deb_src() {
   _debian_source_indexed || { echo "apt has no source index even after an update" >&2; return 1; }
 }
 
+# _debian_source_get WORK NAME VERSION: NAME's source package, fetched and unpacked into WORK.
+_debian_source_get() {
+  local work=$1 name=$2 version=$3
+  local status=0
+  debian_source_ensure_deb_src || return
+  (cd "$work" && apt-get source -qq "$name=$version") >"$work.log" 2>&1 || { status=$?; cat "$work.log" >&2; }
+  rm -f "$work.log"
+  return $status
+}
+
 debian_source_fetch() {
   local name=$1 version=${2:-}
   [ -n "$version" ] || version=$(debian_source_version "$name") || return 1
@@ -75,18 +111,7 @@ debian_source_fetch() {
     mkdir -p "$(dirname "$root")"
     # One fetch at a time for the whole cache: two builds may start together.
     (
-      flock 9
-      if [ ! -f "$root/.complete" ]; then
-        debian_source_ensure_deb_src
-        local work
-        work=$(mktemp -d "$root.XXXXXX")
-        (cd "$work" && apt-get source -qq "$name=$version") >"$work.log" 2>&1 ||
-          { cat "$work.log" >&2; rm -rf "$work" "$work.log"; exit 1; }
-        rm -f "$work.log"
-        touch "$work/.complete"
-        rm -rf "$root"
-        mv "$work" "$root"
-      fi
+      flock 9 && cached_build "$root" _debian_source_get "$name" "$version"
     ) 9>"$(shortstroke_cache)/sources/.lock" || return 1
   fi
   # The unpacked tree is the one folder apt-get source leaves beside the files it fetched.

@@ -17,11 +17,16 @@ show_failure() {
 # prints "TEXT ... ok (time)"; on failure, "failed", the log's end on stderr,
 # and the script exits with COMMAND's status.
 step() {
-  local log=$1 text=$2 start=$SECONDS rc=0
+  local log=$1 text=$2 start=$SECONDS rc errexit=$-
   shift 2
   mkdir -p "$(dirname "$log")"
   printf '%s ... ' "$text"
-  "$@" >>"$log" 2>&1 || rc=$?
+  # COMMAND in a subshell with errexit, and not behind `||` (which would turn
+  # errexit off in it): a function given as COMMAND stops at its first failure.
+  set +e
+  (set -e; "$@") >>"$log" 2>&1
+  rc=$?
+  [[ $errexit != *e* ]] || set -e
   if [ $rc -eq 0 ]; then
     echo "ok ($(elapsed "$start"))"
     return 0

@@ -8,11 +8,14 @@ version=$2
 root=$work/root
 fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
+# The release's day: that of the changelog's newest entry.
+released=$(date -u +%F -d "$(zcat "$root/usr/share/doc/shortstroke/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)")
 
 sizes=(16 22 24 32 48 64 128 256)
 expected=(
   usr/bin/shortstroke
   usr/share/applications/shortstroke.desktop
+  usr/share/metainfo/org.example.shortstroke.metainfo.xml
   usr/share/doc/shortstroke/changelog.gz
   usr/share/doc/shortstroke/copyright
   usr/share/man/man1/shortstroke.1.gz
@@ -51,6 +54,18 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(key StartupWMClass)" = shortstroke ] || bad "StartupWMClass=$(key StartupWMClass), want shortstroke (SDL's WM_CLASS)"
 [ "$(key Terminal)" = false ] || bad "Terminal=$(key Terminal), want false"
 
+# The AppStream description: valid with the desktop entry and icons beside it
+# (validate-tree finds the launchable's entry), and its newest release this
+# version, of the release's day.
+if command -v appstreamcli >/dev/null; then
+  out=$(appstreamcli validate-tree --no-net "$root" 2>&1) || bad "appstreamcli validate-tree: $out"
+else
+  bad "appstreamcli not found (scripts/setup installs it)"
+fi
+newest=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' \
+           "$root/usr/share/metainfo/org.example.shortstroke.metainfo.xml" | head -1)
+[ "$newest" = "$version $released" ] || bad "the AppStream newest release is '$newest', want '$version $released'"
+
 # The manual page: compressed without a name or time stamp, warning-free, and
 # naming this version and the controls.
 man=$root/usr/share/man/man1/shortstroke.1.gz
@@ -58,8 +73,7 @@ man=$root/usr/share/man/man1/shortstroke.1.gz
 warnings=$(zcat "$man" | groff -man -ww -z 2>&1) || bad "groff failed on the manual page"
 [ -z "$warnings" ] || bad "groff warns on the manual page: $warnings"
 zcat "$man" | head -1 | grep -q "\"shortstroke $version\"" || bad "the manual page's .TH does not name version $version"
-# Dated from the release: the day of the changelog's newest entry.
-released=$(date -u +%F -d "$(zcat "$root/usr/share/doc/shortstroke/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)")
+# Dated from the release.
 zcat "$man" | head -1 | grep -q "^\.TH SHORTSTROKE 1 $released " || bad "the manual page's .TH is not dated $released, the release"
 text=$(MANWIDTH=80 man --warnings -l "$man" 2>&1) || bad "man -l failed"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYBOARD POINTER 'EXIT STATUS' ENVIRONMENT 'SEE ALSO'; do
