@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "control/area_input.h"
 #include "control/handlers.h"
+#include "control/layout.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
 
     input.handle(motion(1, 100));  // on the border
     input.handle(motion(600, 100));  // outside the window
-    input.handle(motion(100, 386));  // below the frame
+    input.handle(motion(100, control::kAreaY + anim::kFrameHeight));  // below the frame
     EXPECT_EQ(pace(), -1.0f);
 
     input.handle(motion(2, 2));  // the frame's top-left pixel
