@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,9 +128,11 @@ std::optional<int> Child::wait_exit(Seconds timeout) {
     const auto until = Clock::now() + timeout;
     while (!status_) {
         int st = 0;
-        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage usage{};
+        const pid_t r = wait4(pid_, &st, WNOHANG, &usage);
         if (r == pid_) {
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            peak_kb_ = usage.ru_maxrss;
             break;
         }
         if (r < 0 && errno != EINTR) fail("lost the child process");
@@ -384,6 +387,15 @@ void XConnection::key_flood(const std::string& keysym, int count) const {
         XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
         // Xlib's buffer would send in bursts anyway; a sync now and then keeps
         // the server from holding a huge backlog of ours.
+        if (i % 1000 == 999) XSync(dpy_, False);
+    }
+    XSync(dpy_, False);
+}
+
+void XConnection::pointer_flood(std::pair<int, int> a, std::pair<int, int> b, int count) const {
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = i % 2 == 0 ? a : b;
+        XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
         if (i % 1000 == 999) XSync(dpy_, False);
     }
     XSync(dpy_, False);
@@ -882,6 +894,11 @@ void App::click() const { xdo({"click", "1"}); }
 void App::kill_server(int sig) {
     x_.reset();
     xvfb_.server().signal(sig);
+}
+
+void App::kill_desktop(int sig) {
+    if (!shell_) fail("no desktop to end on a bare X server");
+    shell_->signal(sig);
 }
 
 }  // namespace e2e

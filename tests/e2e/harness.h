@@ -58,10 +58,14 @@ public:
     // memory figure in kB ("VmRSS", "VmHWM"; -1 when not found).
     double cpu_seconds() const;
     long memory_kb(const std::string& field) const;
+    // Once it has ended: its peak resident memory in kB (the kernel's
+    // high-water mark, VmHWM while it ran); -1 before.
+    long peak_kb() const { return peak_kb_; }
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    long peak_kb_ = -1;
     Clock::time_point started_;
     std::string out_path_;
     std::string err_path_;
@@ -141,6 +145,9 @@ public:
     // Presses and releases one key `count` times through XTEST, as fast as the
     // server takes them.
     void key_flood(const std::string& keysym, int count) const;
+    // Moves the pointer `count` times through XTEST, back and forth between
+    // two root-window points, as fast as the server takes the moves.
+    void pointer_flood(std::pair<int, int> a, std::pair<int, int> b, int count) const;
     // Sets the screensaver's idle timeout (xset s SECONDS 0); whether it is on now.
     void set_screensaver(int seconds) const;
     bool screensaver_on() const;
@@ -281,6 +288,8 @@ public:
     // closing the harness's own connection, which would otherwise end the test;
     // after it only the program's process can be asked about.
     void kill_server(int sig);
+    // Ends the desktop's own process (openbox, weston) with `sig` under the running program.
+    void kill_desktop(int sig);
 
 private:
     void start_openbox();

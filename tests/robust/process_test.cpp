@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -128,6 +130,29 @@ INSTANTIATE_TEST_SUITE_P(Robust, ServerDies,
                                     (info.param.signal == SIGKILL ? "Killed" : "Terminated");
                          });
 
+// Weston with its X11 back end, ended under the program: on Wayland as on X,
+// a lost display is a failure, said in one line.
+class CompositorDies : public testing::TestWithParam<int> {};
+
+TEST_P(CompositorDies, ProgramEndsWithOneLineAndStatusOne) {
+    App app{Desktop::Weston};
+    app.launch();
+    app.wait_running();
+    app.kill_desktop(GetParam());
+    const auto status = app.wait_exit(Seconds{5});
+    ASSERT_TRUE(status) << "still running 5 s after the compositor was ended";
+    EXPECT_EQ(*status, 1);
+    const std::string err = app.stderr_text();
+    note("stderr: " + err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("Wayland display"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, CompositorDies, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string{info.param == SIGKILL ? "Killed" : "Terminated"};
+                         });
+
 // ------------------------------------------------------------ input floods
 
 constexpr int kFloodKeys = 40'000;
@@ -204,3 +229,61 @@ TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a backlog of pointer movements
+
+// Movements sent while the program is stopped, over the picture and back and
+// forth between two points, as fast as the X server takes them.
+void flood_stopped(App& app, std::pair<int, int> a, std::pair<int, int> b, int count) {
+    const WindowInfo& w = app.info();
+    const auto on_screen = [&](std::pair<int, int> p) { return std::pair{w.x + App::kAreaX + p.first, w.y + App::kAreaY + p.second}; };
+    const auto start = Clock::now();
+    app.x().pointer_flood(on_screen(a), on_screen(b), count);
+    note(std::to_string(count) + " movements sent in " + std::to_string(Seconds{Clock::now() - start}.count()) + " s");
+}
+
+// All of them reach the program when it resumes, and ESC behind them ends it.
+// What that costs is printed (docs/performance.md keeps the figures);
+// SHORTSTROKE_FLOOD_MOVES sets another number of movements.
+TEST(PointerBacklog, EscBehindAMillionMovementsEndsTheProgram) {
+    const char* count = std::getenv("SHORTSTROKE_FLOOD_MOVES");
+    const int moves = count != nullptr ? std::atoi(count) : 1'000'000;
+    App app;
+    app.launch();
+    app.wait_running();
+    app.child().signal(SIGSTOP);
+    flood_stopped(app, {100, 100}, {101, 120}, moves);
+    const long before = app.child().memory_kb("VmHWM");
+    const auto resumed = Clock::now();
+    app.child().signal(SIGCONT);
+    app.x().key_flood("Escape", 1);
+    const auto status = app.wait_exit(Seconds{120});
+    ASSERT_TRUE(status) << "still running 120 s after ESC";
+    note("ESC acted on " + std::to_string(Seconds{Clock::now() - resumed}.count()) +
+         " s after the program resumed; peak resident memory (VmHWM) " + std::to_string(before / 1024) +
+         " MB before the movements, " + std::to_string(app.child().peak_kb() / 1024) + " MB in all");
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.stderr_text(), "");
+}
+
+// A click amid the backlog keeps its place between the movements: the ones
+// before it set the pace, the ones after it drive, and the last of them is
+// the one the next movement is compared with.
+TEST(PointerBacklog, AClickAmidTheMovementsKeepsItsPlace) {
+    App app;
+    app.launch();
+    app.wait_running();
+    app.move(256, 200);
+    app.child().signal(SIGSTOP);
+    flood_stopped(app, {256, 220}, {256, 200}, 3000);
+    app.click();  // drive mode
+    flood_stopped(app, {256, 200}, {256, 220}, 3001);
+    app.child().signal(SIGCONT);
+    // Driven, the run has stopped; free, it would run at the pointer's pace.
+    const auto f = app.settle(Seconds{0.5}, Seconds{20});
+    ASSERT_TRUE(f) << "still running after the backlog: the click was lost, or came after the movements";
+    ASSERT_EQ(app.ended(), "");
+    // The last movement was to 200: 210 is below it, one step forward.
+    app.move(256, 210);
+    EXPECT_EQ(app.settle(Seconds{0.3}, Seconds{5}), wrap(*f + 1));
+}
