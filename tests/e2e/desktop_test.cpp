@@ -210,10 +210,7 @@ TEST(DesktopWindowManager, CloseFromTheWindowManagerEndsWithStatusZero) {
     app.wait_running();
     // What openbox's close button and its menus do, asked as a pager asks.
     app.x().ask_wm(app.window(), "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0});
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
+    EXPECT_EQ(app.clean_end(Seconds{5}), "");
 }
 
 TEST(DesktopSmallScreen, PutsTheWindowsTopLeftOnScreen) {

@@ -756,6 +756,78 @@ void App::wait_running() {
     if (r.shown.empty() || r.shown.back().slot != 1) fail("the animation did not reach frame 1: " + r.describe());
 }
 
+const char* name_of(Phase p) {
+    switch (p) {
+    case Phase::Loading: return "Loading";
+    case Phase::Running: return "Running";
+    case Phase::Stopped: return "Stopped";
+    case Phase::RunningBackward: return "RunningBackward";
+    case Phase::DriveMode: return "DriveMode";
+    case Phase::FullPace: return "FullPace";
+    }
+    return "?";
+}
+
+const char* name_of(Ending e) {
+    switch (e) {
+    case Ending::Escape: return "Escape";
+    case Ending::DoubleClick: return "DoubleClick";
+    case Ending::CloseControl: return "CloseControl";
+    case Ending::Sigterm: return "Sigterm";
+    case Ending::Sigint: return "Sigint";
+    }
+    return "?";
+}
+
+void App::start_in(Phase phase) {
+    if (phase == Phase::Loading) {
+        launch({{"SHORTSTROKE_TEST_HOLD_LOADING", "1"}});
+        const Recording r = record(Seconds{10}, [](const Recording& r) { return r.shown.back().slot >= 0; });
+        if (r.shown.back().slot != 0) fail("frame 0 did not appear: " + r.describe());
+        return;
+    }
+    launch();
+    wait_running();
+    switch (phase) {
+    case Phase::Stopped: stop(); break;
+    case Phase::RunningBackward: key("minus"); break;
+    case Phase::DriveMode: enter_drive_mode(); break;
+    case Phase::FullPace:
+        // A pointer has to move within the picture to be seen; it comes to rest
+        // on the top-left pixel, where each frame is held one refresh.
+        move(8, 8);
+        move(0, 0);
+        break;
+    default: break;
+    }
+}
+
+void App::enter_drive_mode() {
+    move(256, 192);
+    click();
+    move(256, 220);
+    if (!settle(Seconds{0.6}, Seconds{10})) fail("drive mode did not come to rest");
+}
+
+void App::end_by(Ending ending) {
+    switch (ending) {
+    case Ending::Escape: key("Escape"); break;
+    case Ending::DoubleClick:
+        move(256, 192);
+        xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+        break;
+    case Ending::CloseControl: close(); break;
+    case Ending::Sigterm: child_->signal(SIGTERM); break;
+    case Ending::Sigint: child_->signal(SIGINT); break;
+    }
+}
+
+std::string App::clean_end(Seconds timeout) {
+    if (!wait_exit(timeout)) return "still running " + std::to_string(timeout.count()) + " s after the end request";
+    if (*wait_exit(Seconds{0}) == 0 && stderr_text().empty()) return "";
+    return ended();
+}
+
 std::optional<Image> App::grab_client() const {
     return x_->grab(window_, area_x_ - kAreaX, area_y_ - kAreaY, info_.width, info_.height);
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -214,6 +215,17 @@ enum class Desktop { Bare, Openbox, Weston };
 Desktop desktop_from_env();
 const char* name_of(Desktop d);
 
+// The phases of the program that each way of ending it is tried in. Loading
+// is held at frame 0 (SHORTSTROKE_TEST_HOLD_LOADING) until the program is
+// ended, so that an end request meets it for certain.
+enum class Phase { Loading, Running, Stopped, RunningBackward, DriveMode, FullPace };
+// The ways the user ends the program.
+enum class Ending { Escape, DoubleClick, CloseControl, Sigterm, Sigint };
+const char* name_of(Phase p);
+const char* name_of(Ending e);
+inline void PrintTo(Phase p, std::ostream* os) { *os << name_of(p); }
+inline void PrintTo(Ending e, std::ostream* os) { *os << name_of(e); }
+
 // The program on a private Xvfb.
 class App {
 public:
@@ -230,6 +242,18 @@ public:
     // Waits until frame 0 has appeared and the animation has moved on to
     // frame 1: loading is over and the loop runs.
     void wait_running();
+    // Launches the program (again, on the same server, if it ran before) and
+    // brings it into the phase.
+    void start_in(Phase phase);
+    // A click on the picture, then a movement, which steps and stops the run;
+    // returns once the screen has rested, past the double-click time.
+    void enter_drive_mode();
+    // Asks the program to end, as the user does; returns once the request is
+    // with the X server (or the signal sent).
+    void end_by(Ending ending);
+    // Waits for the program to end: empty if it ended with status 0 and
+    // nothing on stderr, else how it went.
+    std::string clean_end(Seconds timeout);
 
     Desktop desktop() const { return desktop_; }
     Xvfb& xvfb() { return xvfb_; }
