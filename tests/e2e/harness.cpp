@@ -823,7 +823,11 @@ void App::end_by(Ending ending) {
 }
 
 std::string App::clean_end(Seconds timeout) {
-    if (!wait_exit(timeout)) return "still running " + std::to_string(timeout.count()) + " s after the end request";
+    if (!wait_exit(timeout)) {
+        std::ostringstream out;
+        out << "still running " << timeout.count() << " s after the end request";
+        return out.str();
+    }
     if (*wait_exit(Seconds{0}) == 0 && stderr_text().empty()) return "";
     return ended();
 }

@@ -181,7 +181,9 @@ TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
 // forth between two points, as fast as the X server takes them.
 void flood_stopped(App& app, std::pair<int, int> a, std::pair<int, int> b, int count) {
     const WindowInfo& w = app.info();
-    const auto on_screen = [&](std::pair<int, int> p) { return std::pair{w.x + App::kAreaX + p.first, w.y + App::kAreaY + p.second}; };
+    const auto on_screen = [&](std::pair<int, int> p) {
+        return std::pair{w.x + App::kAreaX + p.first, w.y + App::kAreaY + p.second};
+    };
     const auto start = Clock::now();
     app.x().pointer_flood(on_screen(a), on_screen(b), count);
     note(std::to_string(count) + " movements sent in " + std::to_string(Seconds{Clock::now() - start}.count()) + " s");
