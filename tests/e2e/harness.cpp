@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -829,6 +830,16 @@ std::string App::clean_end(Seconds timeout) {
         return out.str();
     }
     if (*wait_exit(Seconds{0}) == 0 && stderr_text().empty()) return "";
+    return ended();
+}
+
+std::string App::failed_end(Seconds timeout, std::string* line) {
+    const auto status = wait_exit(timeout);
+    if (!status) return clean_end(Seconds{0});
+    const std::string err = stderr_text();
+    note("status " + std::to_string(*status) + ", stderr: " + err);
+    if (line != nullptr) *line = err;
+    if (*status == 1 && std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n') return "";
     return ended();
 }
 

@@ -254,6 +254,9 @@ public:
     // Waits for the program to end: empty if it ended with status 0 and
     // nothing on stderr, else how it went.
     std::string clean_end(Seconds timeout);
+    // Waits for the program to fail: empty if it ended with status 1 and one
+    // line on stderr (noted, and kept in `line`), else how it went.
+    std::string failed_end(Seconds timeout, std::string* line = nullptr);
 
     Desktop desktop() const { return desktop_; }
     Xvfb& xvfb() { return xvfb_; }

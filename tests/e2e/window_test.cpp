@@ -125,12 +125,7 @@ TEST(Window, DestroyedByAnotherClientEndsWithOneLineAndStatusOne) {
     app.launch();
     app.wait_running();
     app.xdo({"windowclose", std::to_string(app.window())});
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after its window was destroyed";
-    EXPECT_EQ(*status, 1);
-    const std::string err = app.stderr_text();
-    note("stderr: " + err);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(app.failed_end(Seconds{5}), "");
 }
 
 // A display number nobody serves: neither a socket nor a lock file.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -97,13 +96,9 @@ TEST_P(CompositorDies, ProgramEndsWithOneLineAndStatusOne) {
     App app{Desktop::Weston};
     app.start_in(Phase::Running);
     app.kill_desktop(GetParam());
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running 5 s after the compositor was ended";
-    EXPECT_EQ(*status, 1);
-    const std::string err = app.stderr_text();
-    note("stderr: " + err);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("Wayland display"), std::string::npos) << err;
+    std::string line;
+    EXPECT_EQ(app.failed_end(Seconds{5}, &line), "");
+    EXPECT_NE(line.find("Wayland display"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, CompositorDies, testing::Values(SIGTERM, SIGKILL),
