@@ -7,6 +7,7 @@
 
 #include "app/icon.h"
 #include "control/layout.h"
+#include "app/wayland.h"
 #include "app/x11.h"
 
 namespace app {
@@ -111,14 +112,17 @@ int DesktopWindow::filter(void* self, SDL_Event* e) {
     if (window.ending_) return 0;  // nothing runs after an end request
 #ifdef SHORTSTROKE_X11
     if (e->type == SDL_SYSWMEVENT) {
-        // Every X event comes this way as well; only one kind matters.
+        // Every X event comes this way as well: visibility changes matter, and
+        // a run of pointer movements that x11.cpp keeps back.
         if (const auto covered = obscured(*e)) window.obscured_ = *covered;
+        replay_backlog(*e);
         return 0;
     }
 #endif
     // The close control, SIGINT and SIGTERM: the program ends as for ESC. The
     // request stays queued, so that a wait in SDL's hands returns for it.
     if (e->type == SDL_QUIT) {
+        end_if_wayland_lost(window.window_.get());
         window.ending_ = true;
         return 1;
     }

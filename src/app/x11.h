@@ -20,8 +20,15 @@ void end_on_x_failures();
 //   waiting behind each one (to tell a repeat from a release), which makes
 //   a flood of keys cost quadratic time;
 // - visibility changes, which SDL does not report, so that a window hidden
-//   under others is not drawn (see obscured()).
+//   under others is not drawn (see obscured());
+// - pointer movements once each, as core events.
+// A run of pointer movements that piles up behind other events is then kept
+// in compact form until SDL reaches it (see replay_backlog()).
 void adjust_events(SDL_Window* window);
+
+// Hands SDL the next movement of a run kept back, once it has reached the
+// run or taken the movement before. Call for every SDL_SYSWMEVENT.
+void replay_backlog(const SDL_Event& e);
 
 // For an SDL_SYSWMEVENT carrying a visibility change: whether the window is
 // now fully covered. Nothing for any other event.

@@ -135,6 +135,29 @@ TEST_P(SizeChange, KeepsTheCurrentFrameAtItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Desktop, SizeChange, testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// Sizes a tiling manager may impose, down to a pixel, while the animation
+// runs: at each the program keeps running (the frame's update then lies
+// partly or wholly outside the window), and back at its own size the running
+// frames show at (2, 2) again.
+TEST(DesktopTinySizes, KeepRunningAndShowTheFramesAgainAfterwards) {
+    App app{Desktop::Bare};
+    app.launch();
+    app.wait_running();
+    const Geometry sizes[] = {{kClientWidth, 1}, {1, kClientHeight}, {1, 1}, {kClientWidth, kClientHeight}};
+    for (const Geometry& g : sizes) {
+        resize(app, g.width, g.height);
+        wait_geometry(app, g);
+        // Three frames' time at the start pace.
+        std::this_thread::sleep_for(Seconds{0.6});
+        ASSERT_EQ(app.ended(), "") << "at " << g.width << "x" << g.height;
+    }
+    const Recording r = app.record(Seconds{1.2});
+    note("back at " + std::to_string(kClientWidth) + "x" + std::to_string(kClientHeight) + ": " + r.describe());
+    EXPECT_GE(r.shown.front().slot, 0) << r.describe();
+    EXPECT_GE(r.forward_steps(), 3) << r.describe();
+    EXPECT_EQ(r.backward_steps(), 0) << r.describe();
+}
+
 // ------------------------------------------------------------ minimise
 
 struct Minimised {
@@ -187,10 +210,7 @@ TEST(DesktopWindowManager, CloseFromTheWindowManagerEndsWithStatusZero) {
     app.wait_running();
     // What openbox's close button and its menus do, asked as a pager asks.
     app.x().ask_wm(app.window(), "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0});
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
+    EXPECT_EQ(app.clean_end(Seconds{5}), "");
 }
 
 TEST(DesktopSmallScreen, PutsTheWindowsTopLeftOnScreen) {

@@ -10,9 +10,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -127,9 +129,11 @@ std::optional<int> Child::wait_exit(Seconds timeout) {
     const auto until = Clock::now() + timeout;
     while (!status_) {
         int st = 0;
-        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage usage{};
+        const pid_t r = wait4(pid_, &st, WNOHANG, &usage);
         if (r == pid_) {
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            peak_kb_ = usage.ru_maxrss;
             break;
         }
         if (r < 0 && errno != EINTR) fail("lost the child process");
@@ -384,6 +388,15 @@ void XConnection::key_flood(const std::string& keysym, int count) const {
         XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
         // Xlib's buffer would send in bursts anyway; a sync now and then keeps
         // the server from holding a huge backlog of ours.
+        if (i % 1000 == 999) XSync(dpy_, False);
+    }
+    XSync(dpy_, False);
+}
+
+void XConnection::pointer_flood(std::pair<int, int> a, std::pair<int, int> b, int count) const {
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = i % 2 == 0 ? a : b;
+        XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
         if (i % 1000 == 999) XSync(dpy_, False);
     }
     XSync(dpy_, False);
@@ -744,6 +757,92 @@ void App::wait_running() {
     if (r.shown.empty() || r.shown.back().slot != 1) fail("the animation did not reach frame 1: " + r.describe());
 }
 
+const char* name_of(Phase p) {
+    switch (p) {
+    case Phase::Loading: return "Loading";
+    case Phase::Running: return "Running";
+    case Phase::Stopped: return "Stopped";
+    case Phase::RunningBackward: return "RunningBackward";
+    case Phase::DriveMode: return "DriveMode";
+    case Phase::FullPace: return "FullPace";
+    }
+    return "?";
+}
+
+const char* name_of(Ending e) {
+    switch (e) {
+    case Ending::Escape: return "Escape";
+    case Ending::DoubleClick: return "DoubleClick";
+    case Ending::CloseControl: return "CloseControl";
+    case Ending::Sigterm: return "Sigterm";
+    case Ending::Sigint: return "Sigint";
+    }
+    return "?";
+}
+
+void App::start_in(Phase phase) {
+    if (phase == Phase::Loading) {
+        launch({{"SHORTSTROKE_TEST_HOLD_LOADING", "1"}});
+        const Recording r = record(Seconds{10}, [](const Recording& r) { return r.shown.back().slot >= 0; });
+        if (r.shown.back().slot != 0) fail("frame 0 did not appear: " + r.describe());
+        return;
+    }
+    launch();
+    wait_running();
+    switch (phase) {
+    case Phase::Stopped: stop(); break;
+    case Phase::RunningBackward: key("minus"); break;
+    case Phase::DriveMode: enter_drive_mode(); break;
+    case Phase::FullPace:
+        // A pointer has to move within the picture to be seen; it comes to rest
+        // on the top-left pixel, where each frame is held one refresh.
+        move(8, 8);
+        move(0, 0);
+        break;
+    default: break;
+    }
+}
+
+void App::enter_drive_mode() {
+    move(256, 192);
+    click();
+    move(256, 220);
+    if (!settle(Seconds{0.6}, Seconds{10})) fail("drive mode did not come to rest");
+}
+
+void App::end_by(Ending ending) {
+    switch (ending) {
+    case Ending::Escape: key("Escape"); break;
+    case Ending::DoubleClick:
+        move(256, 192);
+        xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+        break;
+    case Ending::CloseControl: close(); break;
+    case Ending::Sigterm: child_->signal(SIGTERM); break;
+    case Ending::Sigint: child_->signal(SIGINT); break;
+    }
+}
+
+std::string App::clean_end(Seconds timeout) {
+    if (!wait_exit(timeout)) {
+        std::ostringstream out;
+        out << "still running " << timeout.count() << " s after the end request";
+        return out.str();
+    }
+    if (*wait_exit(Seconds{0}) == 0 && stderr_text().empty()) return "";
+    return ended();
+}
+
+std::string App::failed_end(Seconds timeout, std::string* line) {
+    const auto status = wait_exit(timeout);
+    if (!status) return clean_end(Seconds{0});
+    const std::string err = stderr_text();
+    note("status " + std::to_string(*status) + ", stderr: " + err);
+    if (line != nullptr) *line = err;
+    if (*status == 1 && std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n') return "";
+    return ended();
+}
+
 std::optional<Image> App::grab_client() const {
     return x_->grab(window_, area_x_ - kAreaX, area_y_ - kAreaY, info_.width, info_.height);
 }
@@ -882,6 +981,11 @@ void App::click() const { xdo({"click", "1"}); }
 void App::kill_server(int sig) {
     x_.reset();
     xvfb_.server().signal(sig);
+}
+
+void App::kill_desktop(int sig) {
+    if (!shell_) fail("no desktop to end on a bare X server");
+    shell_->signal(sig);
 }
 
 }  // namespace e2e

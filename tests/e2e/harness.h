@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -58,10 +59,14 @@ public:
     // memory figure in kB ("VmRSS", "VmHWM"; -1 when not found).
     double cpu_seconds() const;
     long memory_kb(const std::string& field) const;
+    // Once it has ended: its peak resident memory in kB (the kernel's
+    // high-water mark, VmHWM while it ran); -1 before.
+    long peak_kb() const { return peak_kb_; }
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    long peak_kb_ = -1;
     Clock::time_point started_;
     std::string out_path_;
     std::string err_path_;
@@ -141,6 +146,9 @@ public:
     // Presses and releases one key `count` times through XTEST, as fast as the
     // server takes them.
     void key_flood(const std::string& keysym, int count) const;
+    // Moves the pointer `count` times through XTEST, back and forth between
+    // two root-window points, as fast as the server takes the moves.
+    void pointer_flood(std::pair<int, int> a, std::pair<int, int> b, int count) const;
     // Sets the screensaver's idle timeout (xset s SECONDS 0); whether it is on now.
     void set_screensaver(int seconds) const;
     bool screensaver_on() const;
@@ -207,6 +215,17 @@ enum class Desktop { Bare, Openbox, Weston };
 Desktop desktop_from_env();
 const char* name_of(Desktop d);
 
+// The phases of the program that each way of ending it is tried in. Loading
+// is held at frame 0 (SHORTSTROKE_TEST_HOLD_LOADING) until the program is
+// ended, so that an end request meets it for certain.
+enum class Phase { Loading, Running, Stopped, RunningBackward, DriveMode, FullPace };
+// The ways the user ends the program.
+enum class Ending { Escape, DoubleClick, CloseControl, Sigterm, Sigint };
+const char* name_of(Phase p);
+const char* name_of(Ending e);
+inline void PrintTo(Phase p, std::ostream* os) { *os << name_of(p); }
+inline void PrintTo(Ending e, std::ostream* os) { *os << name_of(e); }
+
 // The program on a private Xvfb.
 class App {
 public:
@@ -223,6 +242,21 @@ public:
     // Waits until frame 0 has appeared and the animation has moved on to
     // frame 1: loading is over and the loop runs.
     void wait_running();
+    // Launches the program (again, on the same server, if it ran before) and
+    // brings it into the phase.
+    void start_in(Phase phase);
+    // A click on the picture, then a movement, which steps and stops the run;
+    // returns once the screen has rested, past the double-click time.
+    void enter_drive_mode();
+    // Asks the program to end, as the user does; returns once the request is
+    // with the X server (or the signal sent).
+    void end_by(Ending ending);
+    // Waits for the program to end: empty if it ended with status 0 and
+    // nothing on stderr, else how it went.
+    std::string clean_end(Seconds timeout);
+    // Waits for the program to fail: empty if it ended with status 1 and one
+    // line on stderr (noted, and kept in `line`), else how it went.
+    std::string failed_end(Seconds timeout, std::string* line = nullptr);
 
     Desktop desktop() const { return desktop_; }
     Xvfb& xvfb() { return xvfb_; }
@@ -281,6 +315,8 @@ public:
     // closing the harness's own connection, which would otherwise end the test;
     // after it only the program's process can be asked about.
     void kill_server(int sig);
+    // Ends the desktop's own process (openbox, weston) with `sig` under the running program.
+    void kill_desktop(int sig);
 
 private:
     void start_openbox();

@@ -1,4 +1,5 @@
-// Typed keys, read back from the screen: runs, steps, stops, ignored keys, ESC.
+// Typed keys, read back from the screen: runs, steps, stops, ignored keys.
+// ESC is with the other endings (ending_test.cpp).
 // At the start pace each frame is held 0.2 s and events are read once per
 // frame, so a key shows within about 0.2 s.
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <thread>
 
 #include "harness.h"
 #include "running_app.h"
@@ -190,62 +190,6 @@ TEST_P(IgnoredWhileRunning, KeepTheDirection) {
 INSTANTIATE_TEST_SUITE_P(Keyboard, IgnoredWhileRunning,
                          ::testing::Values(Ignored{"Backward", "minus", -1}, Ignored{"Forward", "plus", 1}),
                          [](const auto& info) { return std::string{info.param.name}; });
-
-// ------------------------------------------------------------ ESC
-
-struct EscCase {
-    const char* name;
-    void (*before)(App&);
-};
-void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
-
-class Escape : public Keyboard, public ::testing::WithParamInterface<EscCase> {};
-
-TEST_P(Escape, EndsWithStatusZero) {
-    GetParam().before(app);
-    app.key("Escape");
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after ESC";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Keyboard, Escape,
-                         ::testing::Values(EscCase{"Running", [](App&) {}},
-                                           EscCase{"Stopped", [](App& a) { a.stop(); }},
-                                           EscCase{"RunningBackward", [](App& a) { a.key("minus"); }},
-                                           EscCase{"InDriveMode",
-                                                   [](App& a) {
-                                                       a.move(256, 192);
-                                                       a.click();
-                                                       a.move(256, 220);
-                                                   }}),
-                         [](const auto& info) { return std::string{info.param.name}; });
-
-TEST(KeyboardLoading, EscapeWhileFramesLoadEndsWithoutRunning) {
-    App app;
-    app.launch();
-    // Loading lasts some tens of milliseconds after frame 0 appears. The
-    // program is paused as soon as frame 0 shows, and ESC typed into the pause.
-    const Recording r0 = app.record(Seconds{10}, [](const Recording& r) { return r.shown.back().slot >= 0; });
-    app.child().signal(SIGSTOP);
-    // A compositor shows what the program handed it a repaint or two later.
-    std::this_thread::sleep_for(Seconds{0.05});
-    const auto on_screen = app.frame().slot;
-    if (on_screen != 0) {
-        app.child().signal(SIGCONT);
-        GTEST_SKIP() << "loading was over before the program could be paused: " << r0.describe();
-    }
-    app.key("Escape");
-    const Recording r = app.record_resumed(Seconds{3}, [&](const Recording&) { return !app.child().running(); });
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after ESC";
-    EXPECT_EQ(*status, 0);
-    // Had the key waited for the loop, frame 1 would have been shown first.
-    const auto seen = r.slots();
-    EXPECT_EQ(std::find(seen.begin(), seen.end(), 1), seen.end()) << r.describe();
-    note("ESC typed while frames were loading; screen until the end: " + r.describe());
-}
 
 // ------------------------------------------------------------ latency
 

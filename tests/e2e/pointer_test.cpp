@@ -173,12 +173,9 @@ TEST_F(Pointer, HeldButtonReportsMovementsOffThePicture) {
     // Weston keeps a held pointer on its output, and puts windows anywhere on
     // it: the moves far above the window may have nowhere to go.
     if (app.desktop() == Desktop::Weston) GTEST_SKIP() << "no room above the window on a Wayland output";
-    move(256, 200);
-    app.click();
-    move(256, 220);  // the first drive movement stops the run
     // Pressed over the picture and held: movements anywhere step, even above
     // the window. The press comes after the double-click time, or it would end the program.
-    app.record(Seconds{0.6});
+    app.enter_drive_mode();
     app.xdo({"mousedown", "1"});
     const int f0 = rest();
     std::ostringstream seen;
@@ -221,10 +218,7 @@ class HeldCrossing : public Pointer, public ::testing::WithParamInterface<Crossi
 // one step, the way the pointer went, and nothing after it.
 TEST_P(HeldCrossing, StepsOnceTheWayThePointerWent) {
     const Crossing& c = GetParam();
-    move(256, 200);
-    app.click();
-    move(256, 220);
-    app.record(Seconds{0.6});  // past the double-click time
+    app.enter_drive_mode();
     move(c.from_x, c.from_y);
     const int f = rest();
     std::unique_ptr<Child> moving;
@@ -253,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Pointer, HeldCrossing,
 
 // ------------------------------------------------------------ double-click
 
+// Where on the window a double-click ends the program; one over the picture's
+// middle ends it in every phase (ending_test.cpp).
+
 struct DoubleClick {
     const char* name;
     int x, y;
@@ -266,13 +263,10 @@ TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
     const DoubleClick& c = GetParam();
     app.move(c.x, c.y);
     app.xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-    const auto status = app.wait_exit(Seconds{c.ends ? 5.0 : 1.0});
     if (c.ends) {
-        ASSERT_TRUE(status) << "still running after a double-click";
-        EXPECT_EQ(*status, 0);
-        EXPECT_EQ(app.stderr_text(), "");
+        EXPECT_EQ(app.clean_end(Seconds{5}), "");
     } else {
-        EXPECT_FALSE(status) << "ended by a double-click off the picture";
+        EXPECT_FALSE(app.wait_exit(Seconds{1})) << "ended by a double-click off the picture";
         // No click registered either: still the start run at the start pace.
         const Recording r = app.record(Seconds{1});
         EXPECT_LE(r.forward_steps(), kStartPaceMaxSteps) << r.describe();
@@ -281,8 +275,7 @@ TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointer, DoubleClicks,
-                         ::testing::Values(DoubleClick{"Centre", 256, 192, true},
-                                           DoubleClick{"Corner", 0, 0, true},
+                         ::testing::Values(DoubleClick{"Corner", 0, 0, true},
                                            DoubleClick{"Border", -1, 100, false}),
                          [](const auto& info) { return std::string{info.param.name}; });
 

@@ -1,8 +1,8 @@
 // The window as it opens, the animation it starts with, and the ways the
-// program ends: by request, by signal, and for want of a display.
+// program fails: its window destroyed, no display. (The user's ways to end
+// it are in ending_test.cpp.)
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,44 +119,13 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
     EXPECT_LT(App::frames().distance(*img, m.slot), 0.5);
 }
 
-struct Ending {
-    const char* name;
-    void (*end)(App&);
-};
-void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
-
-class Ends : public ::testing::TestWithParam<Ending> {};
-
-TEST_P(Ends, WithStatusZero) {
-    App app;
-    app.launch();
-    app.wait_running();
-    GetParam().end(app);
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, Ends,
-    ::testing::Values(Ending{"CloseRequest", [](App& a) { a.close(); }},
-                      Ending{"Sigterm", [](App& a) { a.child().signal(SIGTERM); }},
-                      Ending{"Sigint", [](App& a) { a.child().signal(SIGINT); }}),
-    [](const auto& info) { return std::string{info.param.name}; });
-
 TEST(Window, DestroyedByAnotherClientEndsWithOneLineAndStatusOne) {
     App app;
     if (app.desktop() == Desktop::Weston) GTEST_SKIP() << "only X lets another client destroy the window";
     app.launch();
     app.wait_running();
     app.xdo({"windowclose", std::to_string(app.window())});
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after its window was destroyed";
-    EXPECT_EQ(*status, 1);
-    const std::string err = app.stderr_text();
-    note("stderr: " + err);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(app.failed_end(Seconds{5}), "");
 }
 
 // A display number nobody serves: neither a socket nor a lock file.

@@ -1,12 +1,14 @@
-// The program as a process on a private Xvfb (the end-to-end harness): the
-// window's close request ends it with status 0 in every phase, an X server
+// The program as a process on a private Xvfb (the end-to-end harness): an
+// end request meets an X server that stalls, an X server or a compositor
 // that dies under it ends it promptly with a message, and a flood of input
-// neither loses an end request nor keeps the memory it took.
+// neither loses an end request nor keeps the memory it took. (The user's
+// ways to end it, in each phase, are in tests/e2e/ending_test.cpp.)
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,93 +18,51 @@ using namespace e2e;
 
 namespace {
 
-// Brings the running program into one of its phases.
-struct Phase {
-    const char* name;
-    void (*enter)(App&);
-};
-void PrintTo(const Phase& p, std::ostream* os) { *os << p.name; }
+// ------------------------------------------------------------ a stalling X server
 
-void start_pace(App&) {}
+// The X server stops for 0.3 s right after an end request, as a busy server
+// may: the program ends while its requests wait, and the server answers them
+// as the window goes. It must end cleanly however the two meet; each ending
+// is tried often enough to catch a fault that shows once in twenty runs.
+constexpr int kStallRuns = 60;
 
-void full_pace(App& a) {
-    // A pointer has to move within the picture to be seen; it comes to rest
-    // on the top-left pixel, where each frame is held one refresh.
-    a.move(8, 8);
-    a.move(0, 0);
-}
+class EndDuringAServerStall : public testing::TestWithParam<Ending> {};
 
-void stopped(App& a) {
-    a.key("space");  // one step forward, then stop
-    ASSERT_TRUE(a.settle(Seconds{0.6}, Seconds{10})) << "the animation did not stop";
-}
-
-void drive_mode(App& a) {
-    a.move(256, 192);
-    a.click();
-    a.move(256, 220);  // one step in drive mode, which also stops the run
-    ASSERT_TRUE(a.settle(Seconds{0.6}, Seconds{10})) << "drive mode did not settle";
-}
-
-const Phase kStartPace{"StartPace", start_pace};
-const Phase kFullPace{"FullPace", full_pace};
-const Phase kStopped{"Stopped", stopped};
-const Phase kDriveMode{"DriveMode", drive_mode};
-
-std::string name_of(const testing::TestParamInfo<Phase>& info) { return info.param.name; }
-
-class CloseRequest : public testing::TestWithParam<Phase> {};
-
-TEST_P(CloseRequest, EndsWithStatusZero) {
+TEST_P(EndDuringAServerStall, EndsCleanlyEveryTime) {
     App app;
-    app.launch();
-    app.wait_running();
-    GetParam().enter(app);
-    app.close();
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after the close request";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
-}
-
-// Running at the start pace is the end-to-end tests' case already.
-INSTANTIATE_TEST_SUITE_P(Robust, CloseRequest, testing::Values(kStopped, kDriveMode, kFullPace), name_of);
-
-TEST(CloseRequestWhileLoading, EndsWithStatusZeroBeforeTheAnimationRuns) {
-    App app;
-    app.launch();
-    // Loading lasts some tens of milliseconds once the window is up: the
-    // program is paused at once, and the request sent into the pause.
-    app.child().signal(SIGSTOP);
-    const int on_screen = app.frame().slot;
-    if (on_screen > 0) {
-        app.child().signal(SIGCONT);
-        GTEST_SKIP() << "loading was over before the program could be paused (frame " << on_screen << " shown)";
+    int failures = 0;
+    std::string first;
+    for (int run = 1; run <= kStallRuns; ++run) {
+        app.start_in(Phase::Running);
+        app.end_by(GetParam());
+        app.xvfb().server().signal(SIGSTOP);
+        std::this_thread::sleep_for(Seconds{0.3});
+        app.xvfb().server().signal(SIGCONT);
+        if (const std::string how = app.clean_end(Seconds{5}); !how.empty() && failures++ == 0)
+            first = "run " + std::to_string(run) + ": " + how;
     }
-    app.close();
-    const Recording r = app.record_resumed(Seconds{5}, [&](const Recording&) { return !app.child().running(); });
-    const auto status = app.wait_exit(Seconds{5});
-    ASSERT_TRUE(status) << "still running after the close request";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
-    // The loop's first iteration shows frame 1 before it looks at events.
-    const auto seen = r.slots();
-    EXPECT_EQ(std::find(seen.begin(), seen.end(), 1), seen.end()) << r.describe();
+    note(std::to_string(failures) + " of " + std::to_string(kStallRuns) + " runs failed" +
+         (first.empty() ? "" : ", first " + first));
+    EXPECT_EQ(failures, 0) << first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Robust, EndDuringAServerStall,
+                         testing::Values(Ending::Escape, Ending::CloseControl, Ending::Sigterm),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string{name_of(info.param)}; });
+
+// ------------------------------------------------------------ a display that dies
 
 struct Death {
     Phase phase;
     int signal;
 };
-void PrintTo(const Death& d, std::ostream* os) { *os << d.phase.name << "/" << d.signal; }
+void PrintTo(const Death& d, std::ostream* os) { *os << name_of(d.phase) << "/" << d.signal; }
 
 class ServerDies : public testing::TestWithParam<Death> {};
 
 TEST_P(ServerDies, ProgramEndsPromptlyWithAMessage) {
     App app;
-    app.launch();
-    app.wait_running();
-    GetParam().phase.enter(app);
+    app.start_in(GetParam().phase);
     const std::string display = app.xvfb().display();
 
     const auto killed = Clock::now();
@@ -120,12 +80,30 @@ TEST_P(ServerDies, ProgramEndsPromptlyWithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, ServerDies,
-                         testing::Values(Death{kStartPace, SIGKILL}, Death{kFullPace, SIGKILL},
-                                         Death{kStopped, SIGKILL}, Death{kDriveMode, SIGKILL},
-                                         Death{kFullPace, SIGTERM}),
+                         testing::Values(Death{Phase::Running, SIGKILL}, Death{Phase::FullPace, SIGKILL},
+                                         Death{Phase::Stopped, SIGKILL}, Death{Phase::DriveMode, SIGKILL},
+                                         Death{Phase::FullPace, SIGTERM}),
                          [](const testing::TestParamInfo<Death>& info) {
-                             return std::string{info.param.phase.name} +
+                             return std::string{name_of(info.param.phase)} +
                                     (info.param.signal == SIGKILL ? "Killed" : "Terminated");
+                         });
+
+// Weston with its X11 back end, ended under the program: on Wayland as on X,
+// a lost display is a failure, said in one line.
+class CompositorDies : public testing::TestWithParam<int> {};
+
+TEST_P(CompositorDies, ProgramEndsWithOneLineAndStatusOne) {
+    App app{Desktop::Weston};
+    app.start_in(Phase::Running);
+    app.kill_desktop(GetParam());
+    std::string line;
+    EXPECT_EQ(app.failed_end(Seconds{5}, &line), "");
+    EXPECT_NE(line.find("Wayland display"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, CompositorDies, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string{info.param == SIGKILL ? "Killed" : "Terminated"};
                          });
 
 // ------------------------------------------------------------ input floods
@@ -142,40 +120,27 @@ Clock::time_point flood(App& app) {
     return Clock::now();
 }
 
-struct EndRequest {
-    const char* name;
-    void (*send)(App&);
-};
-void PrintTo(const EndRequest& e, std::ostream* os) { *os << e.name; }
-
-class AfterAKeyFlood : public testing::TestWithParam<EndRequest> {};
+class AfterAKeyFlood : public testing::TestWithParam<Ending> {};
 
 // The request comes while the program still has the flood to read.
 TEST_P(AfterAKeyFlood, AnEndRequestEndsWithinASecond) {
     App app;
-    app.launch();
-    app.wait_running();
+    app.start_in(Phase::Running);
     const double cpu_before = app.child().cpu_seconds();
     const long rss_before = app.child().memory_kb("VmRSS");
     flood(app);
     const auto sent = Clock::now();
-    GetParam().send(app);
-    const auto status = app.wait_exit(Seconds{30});
+    app.end_by(GetParam());
+    const std::string how = app.clean_end(Seconds{30});
     const double after = Seconds{Clock::now() - sent}.count();
-    note(std::string{GetParam().name} + " acted on after " + std::to_string(after) + " s; memory before the flood " +
-         std::to_string(rss_before / 1024) + " MB");
-    ASSERT_TRUE(status) << "still running 30 s after the end request; CPU since the flood "
-                        << app.child().cpu_seconds() - cpu_before << " s, resident "
-                        << app.child().memory_kb("VmRSS") / 1024 << " MB";
+    note(std::string{name_of(GetParam())} + " acted on after " + std::to_string(after) +
+         " s; memory before the flood " + std::to_string(rss_before / 1024) + " MB");
+    EXPECT_EQ(how, "") << "CPU since the flood " << app.child().cpu_seconds() - cpu_before << " s";
     EXPECT_LT(after, 1.0);
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(app.stderr_text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Robust, AfterAKeyFlood,
-                         testing::Values(EndRequest{"Escape", [](App& a) { a.x().key_flood("Escape", 1); }},
-                                         EndRequest{"Sigterm", [](App& a) { a.child().signal(SIGTERM); }}),
-                         [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Robust, AfterAKeyFlood, testing::Values(Ending::Escape, Ending::Sigterm),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string{name_of(info.param)}; });
 
 TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
     App app;
@@ -204,3 +169,61 @@ TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a backlog of pointer movements
+
+// Movements sent while the program is stopped, over the picture and back and
+// forth between two points, as fast as the X server takes them.
+void flood_stopped(App& app, std::pair<int, int> a, std::pair<int, int> b, int count) {
+    const WindowInfo& w = app.info();
+    const auto on_screen = [&](std::pair<int, int> p) {
+        return std::pair{w.x + App::kAreaX + p.first, w.y + App::kAreaY + p.second};
+    };
+    const auto start = Clock::now();
+    app.x().pointer_flood(on_screen(a), on_screen(b), count);
+    note(std::to_string(count) + " movements sent in " + std::to_string(Seconds{Clock::now() - start}.count()) + " s");
+}
+
+// All of them reach the program when it resumes, and ESC behind them ends it.
+// What that costs is printed (docs/performance.md keeps the figures);
+// SHORTSTROKE_FLOOD_MOVES sets another number of movements.
+TEST(PointerBacklog, EscBehindAMillionMovementsEndsTheProgram) {
+    const char* count = std::getenv("SHORTSTROKE_FLOOD_MOVES");
+    const int moves = count != nullptr ? std::atoi(count) : 1'000'000;
+    App app;
+    app.start_in(Phase::Running);
+    app.child().signal(SIGSTOP);
+    flood_stopped(app, {100, 100}, {101, 120}, moves);
+    const long before = app.child().memory_kb("VmHWM");
+    const auto resumed = Clock::now();
+    app.child().signal(SIGCONT);
+    app.x().key_flood("Escape", 1);
+    const auto status = app.wait_exit(Seconds{120});
+    ASSERT_TRUE(status) << "still running 120 s after ESC";
+    note("ESC acted on " + std::to_string(Seconds{Clock::now() - resumed}.count()) +
+         " s after the program resumed; peak resident memory (VmHWM) " + std::to_string(before / 1024) +
+         " MB before the movements, " + std::to_string(app.child().peak_kb() / 1024) + " MB in all");
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.stderr_text(), "");
+}
+
+// A click amid the backlog keeps its place between the movements: the ones
+// before it set the pace, the ones after it drive, and the last of them is
+// the one the next movement is compared with.
+TEST(PointerBacklog, AClickAmidTheMovementsKeepsItsPlace) {
+    App app;
+    app.start_in(Phase::Running);
+    app.move(256, 200);
+    app.child().signal(SIGSTOP);
+    flood_stopped(app, {256, 220}, {256, 200}, 3000);
+    app.click();  // drive mode
+    flood_stopped(app, {256, 200}, {256, 220}, 3001);
+    app.child().signal(SIGCONT);
+    // Driven, the run has stopped; free, it would run at the pointer's pace.
+    const auto f = app.settle(Seconds{0.5}, Seconds{20});
+    ASSERT_TRUE(f) << "still running after the backlog: the click was lost, or came after the movements";
+    ASSERT_EQ(app.ended(), "");
+    // The last movement was to 200: 210 is below it, one step forward.
+    app.move(256, 210);
+    EXPECT_EQ(app.settle(Seconds{0.3}, Seconds{5}), wrap(*f + 1));
+}
