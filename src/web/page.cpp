@@ -2,7 +2,7 @@
 // page's script (page.js) hands DOM events and animation-frame callbacks to
 // the functions at the end of this file; what they set off is the same C++
 // as on the desktop: the input translation, the handlers, the loading order,
-// the stepping rules and the pacing.
+// the stepping rules, the pacing and when a callback takes a frame.
 
 #include <emscripten/emscripten.h>
 
@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "anim/callbacks.h"
 #include "anim/frames.h"
 #include "anim/loop.h"
 #include "anim/state.h"
@@ -70,57 +70,42 @@ public:
     // the display, before the first animation-frame callback.
     Program()
         : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
-          loading_{pic_, [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }} {
-        show(pic_[loading_.next()]);
+          callbacks_{state_, pic_, [](int slot) {
+                         return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
+                     }} {
+        surface_.copy(pic_[callbacks_.shown()]);
     }
 
     // One animation-frame callback, with its time stamp in milliseconds.
     // True when the surface holds a new frame to put on the canvas.
     bool frame(double now_ms) {
-        if (ended_) return false;
-        const Instant now = instant(now_ms);
-        if (!animation_) {
-            // The other frames one per callback: the browser handles input
-            // between them, as the desktop pumps events between frames.
-            measure_refresh(now);
-            if (loading_.next() >= 0) return false;
-            animation_.emplace(state_, pic_, refresh_, now);
-            due_ = now;
-        }
-        // Callbacks come once a refresh, a little before or after a deadline
-        // rather than on it: one within a quarter refresh counts as reached,
-        // or at full pace every other callback would miss its frame.
-        if (now < due_ - refresh_ / 4) return false;
-        const bool drawn = show(animation_->next());
-        due_ = animation_->due_after(now);
-        return drawn;
+        if (!callbacks_.callback(instant(now_ms))) return false;
+        surface_.copy(pic_[callbacks_.shown()]);
+        return true;
     }
 
-    // How long the page may go without animation-frame callbacks: until two
-    // refreshes before the next deadline, so that a late timer still meets
-    // it, and at most a second. None while loading. A running animation so
-    // costs no more than the desktop's, which sleeps between frames too.
+    // Milliseconds the page may go without animation-frame callbacks. A
+    // running animation so costs no more than the desktop's, which sleeps
+    // between frames too.
     double sleep_ms(double now_ms) const {
-        if (!animation_ || ended_) return 0;
-        const Duration left = due_ - instant(now_ms);
-        if (left <= 2 * refresh_) return 0;
-        return std::chrono::duration<double, std::milli>(std::min<Duration>(left - 2 * refresh_, 1s)).count();
+        return std::chrono::duration<double, std::milli>(callbacks_.sleep(instant(now_ms))).count();
     }
 
     const std::uint8_t* pixels() const { return surface_.data(); }
+    bool ended() const { return callbacks_.ended(); }
 
-    // Each input returns whether the program has ended; once it has, input is ignored.
-    bool key(std::uint32_t code) { return ended_ || outcome(input_.character(code)); }
-    bool move(int x, int y) {
-        if (!ended_) input_.motion(x, y);
-        return ended_;
+    // Input once the program has ended is ignored.
+    void key(std::uint32_t code) {
+        if (!ended()) outcome(input_.character(code));
     }
-    bool down(int button, int x, int y, int clicks) {
-        return ended_ || outcome(input_.button_down(button, x, y, clicks));
+    void move(int x, int y) {
+        if (!ended()) input_.motion(x, y);
     }
-    bool up(int button, int x, int y) {
-        if (!ended_) input_.button_up(button, x, y);
-        return ended_;
+    void down(int button, int x, int y, int clicks) {
+        if (!ended()) outcome(input_.button_down(button, x, y, clicks));
+    }
+    void up(int button, int x, int y) {
+        if (!ended()) input_.button_up(button, x, y);
     }
 
 private:
@@ -128,42 +113,15 @@ private:
         return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms))};
     }
 
-    bool outcome(control::Outcome o) {
-        ended_ = o == control::Outcome::End;
-        return ended_;
-    }
-
-    bool show(const anim::Frame& frame) {
-        // A stopped animation shows the same frame on every iteration: it is on the canvas already.
-        if (&frame == shown_) return false;
-        surface_.copy(frame);
-        shown_ = &frame;
-        return true;
-    }
-
-    // The display's refresh period: the shortest time between callbacks while
-    // loading (callbacks come on refreshes; a slow one only lengthens a gap).
-    void measure_refresh(Instant now) {
-        if (last_callback_ && now > *last_callback_) {
-            const Duration gap = now - *last_callback_;
-            refresh_ = measured_ ? std::min(refresh_, gap) : gap;
-            measured_ = true;
-        }
-        last_callback_ = now;
+    void outcome(control::Outcome o) {
+        if (o == control::Outcome::End) callbacks_.end();
     }
 
     Surface surface_;
     anim::AnimState state_;
     anim::FrameTable pic_;
     control::AreaInput input_{state_};
-    anim::Loading loading_;
-    std::optional<anim::Animation> animation_;
-    Instant due_{};
-    std::optional<Instant> last_callback_;
-    Duration refresh_ = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / 60));
-    bool measured_ = false;
-    const anim::Frame* shown_ = nullptr;
-    bool ended_ = false;
+    anim::FrameCallbacks callbacks_;
 };
 
 std::unique_ptr<Program> program;
@@ -185,15 +143,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start() {
 EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) { return program->frame(now_ms); }
 // After a callback: milliseconds to sleep before asking for the next one.
 EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->sleep_ms(now_ms); }
+// 1 once the program has ended (ESC, a double-click), and before it has started.
+EMSCRIPTEN_KEEPALIVE int shortstroke_ended() { return !program || program->ended(); }
 
-// Input, in canvas pixels; each returns 1 once the program has ended.
+// Input, in canvas pixels.
 // A typed character by its code point (ESC 27).
-EMSCRIPTEN_KEEPALIVE int shortstroke_key(std::uint32_t code) { return program->key(code); }
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_move(int x, int y) { return program->move(x, y); }
+EMSCRIPTEN_KEEPALIVE void shortstroke_key(std::uint32_t code) { program->key(code); }
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_move(int x, int y) { program->move(x, y); }
 // `clicks` counts the presses of a multiple click, 2 for a double-click.
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_down(int button, int x, int y, int clicks) {
-    return program->down(button, x, y, clicks);
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_down(int button, int x, int y, int clicks) {
+    program->down(button, x, y, clicks);
 }
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_up(int button, int x, int y) { return program->up(button, x, y); }
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_up(int button, int x, int y) { program->up(button, x, y); }
 
 }  // extern "C"

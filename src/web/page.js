@@ -9,30 +9,41 @@
   const ended = document.getElementById('ended');
   const failed = document.getElementById('failed');
   const commands = document.querySelectorAll('#commands button');
-  let core = null;     // the program's exports, once loaded
+  let core = null;     // the program's exports: null until they have loaded, and once they have failed
   let pixels = 0;      // where its surface lies in its memory
-  let over = true;     // the program has ended, or has not started
   let pending = null;  // the animation-frame callback asked for, or the sleep before it
+
+  // The program says when it has ended; the page only follows.
+  function running() {
+    if (core === null) return false;
+    const over = call('_shortstroke_ended');
+    return core !== null && !over;
+  }
+
+  // The buttons and the end's message as the program stands.
+  function reflect() {
+    for (const button of commands) button.disabled = !running();
+    ended.hidden = core === null || running();
+  }
 
   // A program that cannot load, or fails, leaves one clear message in place
   // of the display rather than a blank or frozen picture; the details go to
   // the console.
   function fail(error) {
-    over = true;
+    core = null;
     console.error(error);
     document.querySelector('main').hidden = true;
-    ended.hidden = true;
+    reflect();
     failed.textContent = 'The mechanism cannot run here: its program failed to load or stopped.';
     failed.hidden = false;
   }
 
   function call(name, ...args) {
-    if (over) return 1;
     try {
       return core[name](...args);
     } catch (error) {
       fail(error);
-      return 1;
+      return 0;
     }
   }
 
@@ -44,25 +55,19 @@
 
   function tick(now) {
     pending = null;
-    if (over) return;
+    if (!running()) return;
     if (call('_shortstroke_frame', now)) draw();
-    if (over) return;
+    if (!running()) return;
     // Far from the next frame the page sleeps: no callback each refresh.
     const sleep = call('_shortstroke_sleep', now);
     if (sleep > 0) pending = { timer: setTimeout(() => (pending = { frame: requestAnimationFrame(tick) }), sleep) };
     else pending = { frame: requestAnimationFrame(tick) };
   }
 
-  function enable(on) {
-    for (const button of commands) button.disabled = !on;
-  }
-
   function start() {
-    over = false;
-    ended.hidden = true;
-    enable(true);
     pixels = call('_shortstroke_start');
-    if (over) return;
+    reflect();
+    if (!running()) return;
     draw();
     display.focus();
     clearTimeout(pending?.timer);
@@ -70,13 +75,12 @@
     pending = { frame: requestAnimationFrame(tick) };
   }
 
-  // Every input call returns 1 once the program has ended.
+  // Input while the program runs; the one that ends it leaves the end's message.
   function input(name, ...args) {
-    if (over) return;
-    if (!call(name, ...args) || !failed.hidden) return;
-    over = true;
-    enable(false);
-    ended.hidden = false;
+    if (!running()) return;
+    call(name, ...args);
+    if (running() || core === null) return;
+    reflect();
     document.getElementById('again').focus();
   }
 
@@ -143,7 +147,7 @@
     button.addEventListener('click', () => {
       input('_shortstroke_key', button.dataset.key.codePointAt(0));
       // The keys go on working after a button.
-      if (!over) display.focus();
+      if (running()) display.focus();
     });
   }
   document.getElementById('again').addEventListener('click', start);
