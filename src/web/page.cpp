@@ -3,86 +3,80 @@
 // the functions at the end of this file; what they set off is the same C++
 // as on the desktop: the input translation, the handlers, the loading order,
 // the stepping rules, the pacing and when a callback takes a frame.
+//
+// The page draws in device pixels, which the display's own pixels need not
+// divide: the frames as bitmaps scaled into the display area, and the sunken
+// edge as strips of solid colour, which this file places.
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "anim/callbacks.h"
 #include "anim/frames.h"
-#include "anim/loop.h"
 #include "anim/state.h"
 #include "anim/stored_frames.h"
 #include "control/area_input.h"
-#include "control/handlers.h"
 #include "control/layout.h"
 
 namespace {
 
 using anim::Duration;
 using anim::Instant;
-using namespace std::chrono_literals;
 
-// The canvas's pixels in the order ImageData takes them: the face colour, the
-// sunken edge and the frame at the display area's origin, as the desktop's
-// window surface holds them.
-class Surface {
-public:
-    static constexpr int kPitch = control::kClientWidth * 4;
+// The display on a canvas of some size in device pixels: the frame's place
+// and the strips of the face and the sunken edge, in drawing order. Each edge
+// of the display's layout goes to the nearest device pixel, so that the
+// strips and the frame tile the canvas with no gap and no blended pixel.
+// Read by page.js as 32-bit integers.
+struct DeviceLayout {
+    struct Rect {
+        std::int32_t x, y, w, h;
+    };
+    struct Strip {
+        Rect rect;
+        std::int32_t rgb;  // 0xRRGGBB
+    };
+    static constexpr int kStrips = 1 + std::size(control::kSunkenEdge);
 
-    Surface() : pixels_(std::size_t{kPitch} * control::kClientHeight) {
-        fill({0, 0, control::kClientWidth, control::kClientHeight, control::kFace});
-        for (const control::EdgeStrip& e : control::kSunkenEdge) fill(e);
+    Rect area;
+    std::int32_t count = kStrips;
+    Strip strips[kStrips];
+
+    DeviceLayout(int width, int height) {
+        const auto place = [&](int x, int y, int w, int h) {
+            const auto at = [](int v, int device, int logical) {
+                return static_cast<std::int32_t>((std::int64_t{2} * v * device + logical) / (2 * logical));
+            };
+            const std::int32_t left = at(x, width, control::kClientWidth), top = at(y, height, control::kClientHeight);
+            return Rect{left, top, at(x + w, width, control::kClientWidth) - left,
+                        at(y + h, height, control::kClientHeight) - top};
+        };
+        area = place(control::kAreaX, control::kAreaY, anim::kFrameWidth, anim::kFrameHeight);
+        const auto rgb = [](control::Rgb c) { return std::int32_t{c.r} << 16 | c.g << 8 | c.b; };
+        strips[0] = {place(0, 0, control::kClientWidth, control::kClientHeight), rgb(control::kFace)};
+        int i = 1;
+        for (const control::EdgeStrip& e : control::kSunkenEdge) strips[i++] = {place(e.x, e.y, e.w, e.h), rgb(e.colour)};
     }
-
-    void copy(const anim::Frame& frame) {
-        std::uint8_t* to = pixels_.data() + control::kAreaY * kPitch + control::kAreaX * 4;
-        for (int y = 0; y < anim::kFrameHeight; ++y)
-            std::memcpy(to + y * kPitch, frame.pixels.data() + y * frame.pitch(), frame.pitch());
-    }
-
-    const std::uint8_t* data() const { return pixels_.data(); }
-
-private:
-    void fill(const control::EdgeStrip& e) {
-        for (int y = std::max(e.y, 0); y < std::min(e.y + e.h, control::kClientHeight); ++y)
-            for (int x = std::max(e.x, 0); x < std::min(e.x + e.w, control::kClientWidth); ++x) {
-                std::uint8_t* p = pixels_.data() + y * kPitch + x * 4;
-                p[0] = e.colour.r;
-                p[1] = e.colour.g;
-                p[2] = e.colour.b;
-                p[3] = 255;
-            }
-    }
-
-    std::vector<std::uint8_t> pixels_;
 };
 
 // One run of the program, from loading to its end; starting again makes a new one.
 class Program {
 public:
-    // Frame 0 is decoded and on the surface at once: the page shows it with
-    // the display, before the first animation-frame callback.
+    // Frame 0 is decoded at once: the page shows it before the first
+    // animation-frame callback.
     Program()
         : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
           callbacks_{state_, pic_, [](int slot) {
                          return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
-                     }} {
-        surface_.copy(pic_[callbacks_.shown()]);
-    }
+                     }} {}
 
     // One animation-frame callback, with its time stamp in milliseconds.
-    // True when the surface holds a new frame to put on the canvas.
-    bool frame(double now_ms) {
-        if (!callbacks_.callback(instant(now_ms))) return false;
-        surface_.copy(pic_[callbacks_.shown()]);
-        return true;
-    }
+    // True when another frame is to be shown.
+    bool frame(double now_ms) { return callbacks_.callback(instant(now_ms)); }
 
     // Milliseconds the page may go without animation-frame callbacks. A
     // running animation so costs no more than the desktop's, which sleeps
@@ -91,7 +85,11 @@ public:
         return std::chrono::duration<double, std::milli>(callbacks_.sleep(instant(now_ms))).count();
     }
 
-    const std::uint8_t* pixels() const { return surface_.data(); }
+    int shown() const { return callbacks_.shown(); }
+    // A decoded frame's pixels, RGBA; null for one not loaded yet.
+    const std::uint8_t* pixels(int slot) const {
+        return slot >= 0 && slot < callbacks_.loaded() ? pic_[slot].pixels.data() : nullptr;
+    }
     bool ended() const { return callbacks_.ended(); }
 
     // Input once the program has ended is ignored.
@@ -117,7 +115,6 @@ private:
         if (o == control::Outcome::End) callbacks_.end();
     }
 
-    Surface surface_;
     anim::AnimState state_;
     anim::FrameTable pic_;
     control::AreaInput input_{state_};
@@ -125,28 +122,42 @@ private:
 };
 
 std::unique_ptr<Program> program;
+std::unique_ptr<DeviceLayout> layout;
 
 }  // namespace
 
 extern "C" {
 
 // Starts the program from the beginning, again after it has ended: a new
-// state, an empty display, the frames loaded anew. Returns the canvas's
-// pixels, RGBA, rows of kClientWidth pixels.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start() {
+// state, frame 0 on display, the frames loaded anew.
+EMSCRIPTEN_KEEPALIVE void shortstroke_start() {
     program.reset();  // first, so that its frames' memory serves the new one
     program = std::make_unique<Program>();
-    return program->pixels();
 }
 
-// The animation-frame callback: 1 when the canvas is to be drawn again.
+// The animation-frame callback: 1 when another frame is to be shown.
 EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) { return program->frame(now_ms); }
 // After a callback: milliseconds to sleep before asking for the next one.
 EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->sleep_ms(now_ms); }
 // 1 once the program has ended (ESC, a double-click), and before it has started.
 EMSCRIPTEN_KEEPALIVE int shortstroke_ended() { return !program || program->ended(); }
 
-// Input, in canvas pixels.
+// The frames: their number, width and height.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* shortstroke_frame_shape() {
+    static constexpr std::int32_t kFrames[] = {anim::kFrameCount, anim::kFrameWidth, anim::kFrameHeight};
+    return kFrames;
+}
+// The frame on display, by slot; a loaded frame's pixels (RGBA), or 0 until it is loaded.
+EMSCRIPTEN_KEEPALIVE int shortstroke_shown() { return program->shown(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_pixels(int slot) { return program->pixels(slot); }
+
+// The display on a canvas of width x height device pixels (DeviceLayout).
+EMSCRIPTEN_KEEPALIVE const DeviceLayout* shortstroke_layout(int width, int height) {
+    layout = std::make_unique<DeviceLayout>(width, height);
+    return layout.get();
+}
+
+// Input, in the display's own pixels.
 // A typed character by its code point (ESC 27).
 EMSCRIPTEN_KEEPALIVE void shortstroke_key(std::uint32_t code) { program->key(code); }
 EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_move(int x, int y) { program->move(x, y); }
