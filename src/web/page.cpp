@@ -11,8 +11,8 @@
 #include <emscripten/emscripten.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "anim/callbacks.h"
@@ -20,6 +20,7 @@
 #include "anim/state.h"
 #include "anim/stored_frames.h"
 #include "control/area_input.h"
+#include "control/handlers.h"
 #include "control/layout.h"
 
 namespace {
