@@ -1,8 +1,9 @@
 // Measures the web page in headless Chromium from a local server: first frame
 // on the canvas, page weight and load time over STARTS cold loads; then
-// SECONDS at full pace (frames a second, skipped frames, CPU per frame of
-// Chromium's processes), SECONDS at the start-up pace (CPU) and SECONDS of a
-// page that does nothing. Prints a markdown report and writes it to
+// SECONDS at full pace at pixel ratios 1 and 2 (frames a second, skipped
+// frames, CPU per frame of Chromium's processes), the frames at twice the
+// density (bytes, when they are drawn) over a few cold loads at ratio 2,
+// SECONDS at the start-up pace (CPU) and SECONDS of a page that does nothing. Prints a markdown report and writes it to
 // build-web/bench.md.
 //   node bench/web.mjs         (bench/web builds what it needs first)
 
@@ -22,6 +23,7 @@ const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length -
 const kb = (bytes) => (bytes / 1000).toFixed(1);
 const fixed = (x, digits = 1) => x.toFixed(digits);
 
+const size = (name) => statSync(join(site, name)).size;
 const server = await serve();
 const browser = await launch();
 const cdp = await browser.newBrowserCDPSession();
@@ -54,49 +56,76 @@ for (let i = 0; i < starts; ++i) {
   await p.close();
 }
 
-// Full pace: the pointer resting on the picture's top-left pixel.
-const p = await open(browser, server.url, { clock: false });
-await p.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
-await p.page.mouse.move(...p.at(2, 2));
-await p.page.waitForTimeout(1000);
-await p.drawn();
-let c0 = await cpu();
-await p.page.waitForTimeout(seconds * 1000);
-let c1 = await cpu();
-const full = await p.drawn();
-const gaps = full.slice(1).map((d, i) => d.t - full[i].t);
-const skipped = full.slice(1).filter((d, i) => (d.frame - full[i].frame + 18) % 18 !== 1).length;
-const span = (full.at(-1).t - full[0].t) / 1000;
-const fullRate = (full.length - 1) / span;
-const perFrame = { all: ((c1.all - c0.all) * 1000) / full.length, renderer: ((c1.renderer - c0.renderer) * 1000) / full.length };
-await p.close();
+// After a second to settle, SECONDS of an open page: the frames it showed
+// and the CPU seconds Chromium used meanwhile.
+async function watch(p) {
+  await p.page.waitForTimeout(1000);
+  await p.drawn();
+  const c0 = await cpu();
+  await p.page.waitForTimeout(seconds * 1000);
+  const c1 = await cpu();
+  const drawn = await p.drawn();
+  await p.close();
+  return { drawn, all: c1.all - c0.all, renderer: c1.renderer - c0.renderer };
+}
+
+// Full pace at a pixel ratio: the pointer resting on the picture's top-left
+// pixel; at ratio 2 once the frames at twice the density are drawn.
+async function fullPace(ratio) {
+  const p = await open(browser, server.url, { clock: false, options: { deviceScaleFactor: ratio } });
+  await p.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
+  if (ratio >= 1.5) await p.page.waitForFunction(() => window.__draws.at(-1).density === 2, null, { polling: 10 });
+  await p.page.mouse.move(...p.at(2, 2));
+  const { drawn: full, all, renderer } = await watch(p);
+  const gaps = full.slice(1).map((d, i) => d.t - full[i].t);
+  const span = (full.at(-1).t - full[0].t) / 1000;
+  return {
+    ratio,
+    frames: full.length,
+    span,
+    rate: (full.length - 1) / span,
+    gaps,
+    skipped: full.slice(1).filter((d, i) => (d.frame - full[i].frame + 18) % 18 !== 1).length,
+    density: [...new Set(full.map((d) => d.density))].join(', '),
+    all: (all * 1000) / full.length,
+    renderer: (renderer * 1000) / full.length,
+  };
+}
+const paces = [await fullPace(1), await fullPace(2)];
+
+// The frames at twice the density: cold loads at ratio 2, the bytes beyond
+// the page's and the time from navigation until they are drawn.
+const dense = [];
+for (let i = 0; i < Math.min(starts, 5); ++i) {
+  server.server.sent = 0;
+  server.server.asked = [];
+  const p = await open(browser, server.url, { clock: false, options: { deviceScaleFactor: 2 } });
+  await p.page.waitForFunction(() => window.__draws.some((d) => d.density === 2), null, { polling: 10 });
+  const t = await p.page.evaluate(() => window.__draws.find((d) => d.density === 2).t);
+  const set = server.server.asked.filter((path) => path.startsWith('frames-2x/')).reduce((n, path) => n + size(path), 0);
+  dense.push({ t, set, sent: server.server.sent });
+  await p.close();
+}
 
 // The start-up pace: the pointer away from the picture.
 const q = await open(browser, server.url, { clock: false });
 await q.page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 10 });
-await q.page.waitForTimeout(1000);
-await q.drawn();
-c0 = await cpu();
-await q.page.waitForTimeout(seconds * 1000);
-c1 = await cpu();
-const slow = await q.drawn();
+const { drawn: slow, ...slowSeconds } = await watch(q);
 const holds = slow.slice(1).map((d, i) => d.t - slow[i].t);
-const slowCpu = { all: ((c1.all - c0.all) / seconds) * 100, renderer: ((c1.renderer - c0.renderer) / seconds) * 100 };
-await q.close();
+const slowCpu = { all: (slowSeconds.all / seconds) * 100, renderer: (slowSeconds.renderer / seconds) * 100 };
 
 // For comparison: Chromium showing a page that does nothing.
 const still = await browser.newContext();
 await (await still.newPage()).setContent('<p>still</p>');
 await new Promise((r) => setTimeout(r, 1000));
-c0 = await cpu();
+const c0 = await cpu();
 await new Promise((r) => setTimeout(r, seconds * 1000));
-c1 = await cpu();
+const c1 = await cpu();
 const idle = ((c1.all - c0.all) / seconds) * 100;
 await still.close();
 await browser.close();
 await server.close();
 
-const size = (name) => statSync(join(site, name)).size;
 const files = ['index.html', 'page.js', 'shortstroke.js', 'shortstroke.wasm', 'icon.png'];
 const m = (key) => median(loads.map((l) => l[key]));
 const report = `Headless Chromium ${version}, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC; ${cpus().length} cores, ${cpus()[0].model};
@@ -108,9 +137,10 @@ Medians of ${starts} cold loads from a local server; ${seconds} s at each pace.
 | first frame on the canvas after navigation start | ${fixed(m('first'))} ms (fastest ${fixed(Math.min(...loads.map((l) => l.first)))} ms, 90th percentile ${fixed(percentile(loads.map((l) => l.first), 90))} ms) | at most 150 ms |
 | page weight transferred | ${kb(m('sent'))} KB (${files.map((f) => `${f} ${kb(size(f))}`).join(', ')}) | at most 800 KB |
 | wasm received / load event / all frames in, animation running | ${fixed(m('wasm'))} / ${fixed(m('load'))} / ${fixed(m('running'))} ms | |
-| frames a second at full pace | ${fixed(fullRate)} (${full.length} frames in ${fixed(span)} s); gaps median ${fixed(median(gaps))} ms, worst ${fixed(Math.max(...gaps))} ms, ${gaps.filter((g) => g > 1.5 * median(gaps)).length} longer than 1.5 refreshes | 60 |
-| frames skipped at full pace | ${skipped} | none |
-| CPU per frame at full pace, all Chromium processes (the page's renderer alone) | ${fixed(perFrame.all, 3)} ms (${fixed(perFrame.renderer, 3)} ms) | |
+${paces.map((f) => `| frames a second at full pace, ratio ${f.ratio} | ${fixed(f.rate)} (${f.frames} frames in ${fixed(f.span)} s); gaps median ${fixed(median(f.gaps))} ms, worst ${fixed(Math.max(...f.gaps))} ms, ${f.gaps.filter((g) => g > 1.5 * median(f.gaps)).length} longer than 1.5 refreshes | 60 |
+| frames skipped at full pace, ratio ${f.ratio} | ${f.skipped} | none |
+| CPU per frame at full pace, ratio ${f.ratio} (frames of density ${f.density}), all Chromium processes (the page's renderer alone) | ${fixed(f.all, 3)} ms (${fixed(f.renderer, 3)} ms) | ${f.ratio === 1 ? '' : 'no more than at ratio 1'} |`).join('\n')}
+| frames at twice the density (ratio 2): transferred, drawn after navigation start | ${kb(median(dense.map((d) => d.set)))} KB (the whole load ${kb(median(dense.map((d) => d.sent)))} KB); ${fixed(median(dense.map((d) => d.t)))} ms (median of ${dense.length}) | at most 1500 KB |
 | CPU at the start-up pace, all processes (renderer), % of a core | ${fixed(slowCpu.all, 2)} (${fixed(slowCpu.renderer, 2)}); hold median ${fixed(median(holds))} ms | |
 | CPU of Chromium with a page that does nothing, % of a core | ${fixed(idle, 2)} | |
 `;

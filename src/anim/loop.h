@@ -89,6 +89,9 @@ public:
     // rushing frames out to catch up.
     Instant due_after(Instant now);
 
+    // When the next iteration is due: the last due_after, at first `now` of the start.
+    Instant due() const { return due_; }
+
 private:
     AnimState& s_;
     const FrameTable& pic_;

@@ -2,20 +2,21 @@
 // page's script (page.js) hands DOM events and animation-frame callbacks to
 // the functions at the end of this file; what they set off is the same C++
 // as on the desktop: the input translation, the handlers, the loading order,
-// the stepping rules and the pacing.
+// the stepping rules, the pacing and when a callback takes a frame.
+//
+// The page draws in device pixels, which the display's own pixels need not
+// divide: the frames as bitmaps scaled into the display area, and the sunken
+// edge as strips of solid colour, which this file places.
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 #include <memory>
-#include <optional>
-#include <vector>
 
+#include "anim/callbacks.h"
 #include "anim/frames.h"
-#include "anim/loop.h"
 #include "anim/state.h"
 #include "anim/stored_frames.h"
 #include "control/area_input.h"
@@ -26,101 +27,84 @@ namespace {
 
 using anim::Duration;
 using anim::Instant;
-using namespace std::chrono_literals;
 
-// The canvas's pixels in the order ImageData takes them: the face colour, the
-// sunken edge and the frame at the display area's origin, as the desktop's
-// window surface holds them.
-class Surface {
-public:
-    static constexpr int kPitch = control::kClientWidth * 4;
+// The display on a canvas of some size in device pixels: the frame's place
+// and the strips of the face and the sunken edge, in drawing order. Each edge
+// of the display's layout goes to the nearest device pixel, so that the
+// strips and the frame tile the canvas with no gap and no blended pixel.
+// Read by page.js as 32-bit integers.
+struct DeviceLayout {
+    struct Rect {
+        std::int32_t x, y, w, h;
+    };
+    struct Strip {
+        Rect rect;
+        std::int32_t rgb;  // 0xRRGGBB
+    };
+    static constexpr int kStrips = 1 + std::size(control::kSunkenEdge);
 
-    Surface() : pixels_(std::size_t{kPitch} * control::kClientHeight) {
-        fill({0, 0, control::kClientWidth, control::kClientHeight, control::kFace});
-        for (const control::EdgeStrip& e : control::kSunkenEdge) fill(e);
+    Rect area;
+    std::int32_t count = kStrips;
+    Strip strips[kStrips];
+
+    DeviceLayout(int width, int height) {
+        const auto place = [&](int x, int y, int w, int h) {
+            const auto at = [](int v, int device, int logical) {
+                return static_cast<std::int32_t>((std::int64_t{2} * v * device + logical) / (2 * logical));
+            };
+            const std::int32_t left = at(x, width, control::kClientWidth), top = at(y, height, control::kClientHeight);
+            return Rect{left, top, at(x + w, width, control::kClientWidth) - left,
+                        at(y + h, height, control::kClientHeight) - top};
+        };
+        area = place(control::kAreaX, control::kAreaY, anim::kFrameWidth, anim::kFrameHeight);
+        const auto rgb = [](control::Rgb c) { return std::int32_t{c.r} << 16 | c.g << 8 | c.b; };
+        strips[0] = {place(0, 0, control::kClientWidth, control::kClientHeight), rgb(control::kFace)};
+        int i = 1;
+        for (const control::EdgeStrip& e : control::kSunkenEdge) strips[i++] = {place(e.x, e.y, e.w, e.h), rgb(e.colour)};
     }
-
-    void copy(const anim::Frame& frame) {
-        std::uint8_t* to = pixels_.data() + control::kAreaY * kPitch + control::kAreaX * 4;
-        for (int y = 0; y < anim::kFrameHeight; ++y)
-            std::memcpy(to + y * kPitch, frame.pixels.data() + y * anim::Frame::kPitch, anim::Frame::kPitch);
-    }
-
-    const std::uint8_t* data() const { return pixels_.data(); }
-
-private:
-    void fill(const control::EdgeStrip& e) {
-        for (int y = std::max(e.y, 0); y < std::min(e.y + e.h, control::kClientHeight); ++y)
-            for (int x = std::max(e.x, 0); x < std::min(e.x + e.w, control::kClientWidth); ++x) {
-                std::uint8_t* p = pixels_.data() + y * kPitch + x * 4;
-                p[0] = e.colour.r;
-                p[1] = e.colour.g;
-                p[2] = e.colour.b;
-                p[3] = 255;
-            }
-    }
-
-    std::vector<std::uint8_t> pixels_;
 };
 
 // One run of the program, from loading to its end; starting again makes a new one.
 class Program {
 public:
-    // Frame 0 is decoded and on the surface at once: the page shows it with
-    // the display, before the first animation-frame callback.
+    // Frame 0 is decoded at once: the page shows it before the first
+    // animation-frame callback.
     Program()
         : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
-          loading_{pic_, [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }} {
-        show(pic_[loading_.next()]);
-    }
+          callbacks_{state_, pic_, [](int slot) {
+                         return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
+                     }} {}
 
     // One animation-frame callback, with its time stamp in milliseconds.
-    // True when the surface holds a new frame to put on the canvas.
-    bool frame(double now_ms) {
-        if (ended_) return false;
-        const Instant now = instant(now_ms);
-        if (!animation_) {
-            // The other frames one per callback: the browser handles input
-            // between them, as the desktop pumps events between frames.
-            measure_refresh(now);
-            if (loading_.next() >= 0) return false;
-            animation_.emplace(state_, pic_, refresh_, now);
-            due_ = now;
-        }
-        // Callbacks come once a refresh, a little before or after a deadline
-        // rather than on it: one within a quarter refresh counts as reached,
-        // or at full pace every other callback would miss its frame.
-        if (now < due_ - refresh_ / 4) return false;
-        const bool drawn = show(animation_->next());
-        due_ = animation_->due_after(now);
-        return drawn;
-    }
+    // True when another frame is to be shown.
+    bool frame(double now_ms) { return callbacks_.callback(instant(now_ms)); }
 
-    // How long the page may go without animation-frame callbacks: until two
-    // refreshes before the next deadline, so that a late timer still meets
-    // it, and at most a second. None while loading. A running animation so
-    // costs no more than the desktop's, which sleeps between frames too.
+    // Milliseconds the page may go without animation-frame callbacks. A
+    // running animation so costs no more than the desktop's, which sleeps
+    // between frames too.
     double sleep_ms(double now_ms) const {
-        if (!animation_ || ended_) return 0;
-        const Duration left = due_ - instant(now_ms);
-        if (left <= 2 * refresh_) return 0;
-        return std::chrono::duration<double, std::milli>(std::min<Duration>(left - 2 * refresh_, 1s)).count();
+        return std::chrono::duration<double, std::milli>(callbacks_.sleep(instant(now_ms))).count();
     }
 
-    const std::uint8_t* pixels() const { return surface_.data(); }
+    int shown() const { return callbacks_.shown(); }
+    // A decoded frame's pixels, RGBA; null for one not loaded yet.
+    const std::uint8_t* pixels(int slot) const {
+        return slot >= 0 && slot < callbacks_.loaded() ? pic_[slot].pixels.data() : nullptr;
+    }
+    bool ended() const { return callbacks_.ended(); }
 
-    // Each input returns whether the program has ended; once it has, input is ignored.
-    bool key(std::uint32_t code) { return ended_ || outcome(input_.character(code)); }
-    bool move(int x, int y) {
-        if (!ended_) input_.motion(x, y);
-        return ended_;
+    // Input once the program has ended is ignored.
+    void key(std::uint32_t code) {
+        if (!ended()) outcome(input_.character(code));
     }
-    bool down(int button, int x, int y, int clicks) {
-        return ended_ || outcome(input_.button_down(button, x, y, clicks));
+    void move(int x, int y) {
+        if (!ended()) input_.motion(x, y);
     }
-    bool up(int button, int x, int y) {
-        if (!ended_) input_.button_up(button, x, y);
-        return ended_;
+    void down(int button, int x, int y, int clicks) {
+        if (!ended()) outcome(input_.button_down(button, x, y, clicks));
+    }
+    void up(int button, int x, int y) {
+        if (!ended()) input_.button_up(button, x, y);
     }
 
 private:
@@ -128,72 +112,60 @@ private:
         return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms))};
     }
 
-    bool outcome(control::Outcome o) {
-        ended_ = o == control::Outcome::End;
-        return ended_;
+    void outcome(control::Outcome o) {
+        if (o == control::Outcome::End) callbacks_.end();
     }
 
-    bool show(const anim::Frame& frame) {
-        // A stopped animation shows the same frame on every iteration: it is on the canvas already.
-        if (&frame == shown_) return false;
-        surface_.copy(frame);
-        shown_ = &frame;
-        return true;
-    }
-
-    // The display's refresh period: the shortest time between callbacks while
-    // loading (callbacks come on refreshes; a slow one only lengthens a gap).
-    void measure_refresh(Instant now) {
-        if (last_callback_ && now > *last_callback_) {
-            const Duration gap = now - *last_callback_;
-            refresh_ = measured_ ? std::min(refresh_, gap) : gap;
-            measured_ = true;
-        }
-        last_callback_ = now;
-    }
-
-    Surface surface_;
     anim::AnimState state_;
     anim::FrameTable pic_;
     control::AreaInput input_{state_};
-    anim::Loading loading_;
-    std::optional<anim::Animation> animation_;
-    Instant due_{};
-    std::optional<Instant> last_callback_;
-    Duration refresh_ = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / 60));
-    bool measured_ = false;
-    const anim::Frame* shown_ = nullptr;
-    bool ended_ = false;
+    anim::FrameCallbacks callbacks_;
 };
 
 std::unique_ptr<Program> program;
+std::unique_ptr<DeviceLayout> layout;
 
 }  // namespace
 
 extern "C" {
 
 // Starts the program from the beginning, again after it has ended: a new
-// state, an empty display, the frames loaded anew. Returns the canvas's
-// pixels, RGBA, rows of kClientWidth pixels.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start() {
+// state, frame 0 on display, the frames loaded anew.
+EMSCRIPTEN_KEEPALIVE void shortstroke_start() {
     program.reset();  // first, so that its frames' memory serves the new one
     program = std::make_unique<Program>();
-    return program->pixels();
 }
 
-// The animation-frame callback: 1 when the canvas is to be drawn again.
+// The animation-frame callback: 1 when another frame is to be shown.
 EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) { return program->frame(now_ms); }
 // After a callback: milliseconds to sleep before asking for the next one.
 EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->sleep_ms(now_ms); }
+// 1 once the program has ended (ESC, a double-click), and before it has started.
+EMSCRIPTEN_KEEPALIVE int shortstroke_ended() { return !program || program->ended(); }
 
-// Input, in canvas pixels; each returns 1 once the program has ended.
-// A typed character by its code point (ESC 27).
-EMSCRIPTEN_KEEPALIVE int shortstroke_key(std::uint32_t code) { return program->key(code); }
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_move(int x, int y) { return program->move(x, y); }
-// `clicks` counts the presses of a multiple click, 2 for a double-click.
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_down(int button, int x, int y, int clicks) {
-    return program->down(button, x, y, clicks);
+// The frames: their number, width and height.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* shortstroke_frame_shape() {
+    static constexpr std::int32_t kFrames[] = {anim::kFrameCount, anim::kFrameWidth, anim::kFrameHeight};
+    return kFrames;
 }
-EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_up(int button, int x, int y) { return program->up(button, x, y); }
+// The frame on display, by slot; a loaded frame's pixels (RGBA), or 0 until it is loaded.
+EMSCRIPTEN_KEEPALIVE int shortstroke_shown() { return program->shown(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_pixels(int slot) { return program->pixels(slot); }
+
+// The display on a canvas of width x height device pixels (DeviceLayout).
+EMSCRIPTEN_KEEPALIVE const DeviceLayout* shortstroke_layout(int width, int height) {
+    layout = std::make_unique<DeviceLayout>(width, height);
+    return layout.get();
+}
+
+// Input, in the display's own pixels.
+// A typed character by its code point (ESC 27).
+EMSCRIPTEN_KEEPALIVE void shortstroke_key(std::uint32_t code) { program->key(code); }
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_move(int x, int y) { program->move(x, y); }
+// `clicks` counts the presses of a multiple click, 2 for a double-click.
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_down(int button, int x, int y, int clicks) {
+    program->down(button, x, y, clicks);
+}
+EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_up(int button, int x, int y) { program->up(button, x, y); }
 
 }  // extern "C"

@@ -11,6 +11,7 @@ import { chromium } from 'playwright-core';
 export const root = new URL('../..', import.meta.url).pathname;
 export const site = process.env.SHORTSTROKE_SITE || join(root, 'build-web/site');
 export const reference = process.env.SHORTSTROKE_FRAME_REFERENCE || join(root, 'build-web/reference.rgb');
+export const reference2x = process.env.SHORTSTROKE_FRAME_REFERENCE_2X || join(root, 'build-web/reference-2x.rgb');
 
 // The window's caption and size, from the layout's one source.
 const layout = JSON.parse(readFileSync(join(root, 'src/control/layout.json'), 'utf8'));
@@ -20,11 +21,12 @@ export const area = { x: layout.border, y: layout.border, w: layout.frame.width,
 export const frameCount = 18;
 
 // The site's files as a plain static server sends them, but for those named
-// in `missing`; `sent` counts the bytes.
+// in `missing`; `sent` counts the bytes, `asked` lists the paths asked for.
 export async function serve(dir = site, missing = []) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png', '.jpg': 'image/jpeg' };
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
+    server.asked.push(path);
     try {
       if (missing.includes(path)) throw new Error('missing');
       const body = await readFile(join(dir, path === '' ? 'index.html' : path));
@@ -36,6 +38,7 @@ export async function serve(dir = site, missing = []) {
     }
   });
   server.sent = 0;
+  server.asked = [];
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { url: `http://127.0.0.1:${server.address().port}/`, server, close: () =>
       new Promise((resolve) => {
@@ -56,24 +59,31 @@ export function launch() {
   });
 }
 
-// Where each drawing is sampled: a grid over the display area, in canvas pixels.
+// Where each frame is sampled: a grid over it, in its own pixels (times its
+// density for the frames at twice the density).
 const grid = [];
-for (let y = 8; y < area.h; y += 16) for (let x = 8; x < area.w; x += 16) grid.push([area.x + x, area.y + y]);
+for (let y = 8; y < area.h; y += 16) for (let x = 8; x < area.w; x += 16) grid.push([x, y]);
 
-// The frames as the desktop decodes them (tests/web/frame_reference.cpp), RGB.
-let frames = null;
-function referenceFrames() {
-  if (frames) return frames;
-  const data = readFileSync(reference);
-  const size = area.w * area.h * 3;
-  if (data.length !== frameCount * size) throw new Error(`${reference}: not ${frameCount} frames`);
-  frames = Array.from({ length: frameCount }, (_, s) => data.subarray(s * size, (s + 1) * size));
+// The frames as the desktop decodes them (tests/web/frame_reference.cpp), RGB,
+// by density: 1 the built-in ones, 2 those at twice the density.
+const frameSets = {};
+export function referenceFrames(density = 1) {
+  if (frameSets[density]) return frameSets[density];
+  const path = { 1: reference, 2: reference2x }[density];
+  const data = readFileSync(path);
+  const [w, h] = [area.w * density, area.h * density];
+  const size = w * h * 3;
+  if (data.length !== frameCount * size) throw new Error(`${path}: not ${frameCount} frames of ${w} x ${h}`);
+  const frames = Array.from({ length: frameCount }, (_, s) => data.subarray(s * size, (s + 1) * size));
+  frames.width = w;
+  frames.height = h;
   // Each pair of frames must differ at some sampled point, or naming them could go wrong.
-  const samples = frames.map((f) => sample((x, y, c) => f[((y - area.y) * area.w + (x - area.x)) * 3 + c]));
+  const samples = frames.map((f) => sample((x, y, c) => f[(y * density * w + x * density) * 3 + c]));
   for (let a = 0; a < frameCount; ++a)
     for (let b = a + 1; b < frameCount; ++b)
       if (samples[a].every((v, i) => Math.abs(v - samples[b][i]) <= 2)) throw new Error(`frames ${a} and ${b} sample alike`);
   frames.samples = samples;
+  frameSets[density] = frames;
   return frames;
 }
 
@@ -83,9 +93,9 @@ function sample(at) {
   return out;
 }
 
-// The frame whose every sampled value lies within 1 of the drawing's; '?' for anything else.
-export function identify(values) {
-  const { samples } = referenceFrames();
+// The frame of that density whose every sampled value lies within 1 of these; '?' for anything else.
+export function identify(values, density = 1) {
+  const { samples } = referenceFrames(density);
   const matches = samples.flatMap((s, slot) => (s.every((v, i) => Math.abs(v - values[i]) <= 1) ? [slot] : []));
   return matches.length === 1 ? matches[0] : '?';
 }
@@ -103,15 +113,28 @@ export function difference(canvas, slot) {
   return worst;
 }
 
-// Records every drawing on a canvas, with its time and the sampled values.
-function recorder(points) {
+// Records every frame drawn on the display: the page makes each frame a
+// bitmap once, sampled here as it is made, and draws it with drawImage.
+function recorder({ grid, frameWidth }) {
   window.__draws = [];
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const values = [];
-    for (const [x, y] of points) for (let c = 0; c < 3; ++c) values.push(image.data[(y * image.width + x) * 4 + c]);
-    window.__draws.push({ t: performance.now(), values });
-    return put.call(this, image, ...rest);
+  const samples = new WeakMap();
+  const make = window.createImageBitmap;
+  window.createImageBitmap = (...args) =>
+    make(...args).then((bitmap) => {
+      const density = bitmap.width / frameWidth;
+      const copy = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d', { willReadFrequently: true });
+      copy.drawImage(bitmap, 0, 0);
+      const d = copy.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const values = [];
+      for (const [x, y] of grid) for (let c = 0; c < 3; ++c) values.push(d[(y * density * bitmap.width + x * density) * 4 + c]);
+      samples.set(bitmap, { density, values });
+      return bitmap;
+    });
+  const draw = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (image, ...rest) {
+    const s = samples.get(image);
+    if (s && this.canvas.id === 'display') window.__draws.push({ t: performance.now(), ...s });
+    return draw.call(this, image, ...rest);
   };
 }
 
@@ -130,7 +153,7 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
     await page.clock.install({ time: 0 });
     await page.clock.pauseAt(1000);
   }
-  await page.addInitScript(recorder, grid);
+  await page.addInitScript(recorder, { grid, frameWidth: area.w });
   await page.goto(url);
   // The program has started once it has drawn the display.
   await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
@@ -140,10 +163,20 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
     page,
     context,
     errors,
-    // The drawings since the last call: [{t, frame}].
+    last: null, // the frame on the canvas as drawn() last saw it
+    // The frames shown since the last call: [{t, frame}]. A drawing of the
+    // frame already there (a repaint once the canvas is sized anew, or the
+    // frames at twice the density put in place of the others) shows nothing new.
     async drawn() {
       const draws = await page.evaluate(() => window.__draws.splice(0));
-      return draws.map((d) => ({ t: d.t, frame: identify(d.values) }));
+      const shown = [];
+      for (const d of draws) {
+        const frame = identify(d.values, d.density);
+        if (frame !== '?' && frame === this.last) continue;
+        this.last = frame;
+        shown.push({ t: d.t, frame, density: d.density });
+      }
+      return shown;
     },
     async frames() {
       return (await this.drawn()).map((d) => d.frame);
@@ -151,9 +184,10 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
     run: (ms) => page.clock.runFor(ms),
     // A point of the canvas, in page coordinates.
     at: (x, y) => [box.x + ((x + 0.5) * box.width) / width, box.y + ((y + 0.5) * box.height) / height],
-    // The canvas's pixels, RGBA.
-    async canvas() {
-      const base64 = await page.evaluate(([w, h]) => {
+    // The canvas's pixels, RGBA, as many as its backing store holds: { width, height, data }.
+    async pixels() {
+      const [w, h, base64] = await page.evaluate(() => {
+        const { width: w, height: h } = document.getElementById('display');
         // Read through a copy: reading the page's own canvas makes Chromium warn.
         const copy = document.createElement('canvas');
         Object.assign(copy, { width: w, height: h });
@@ -162,9 +196,13 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
         const d = context.getImageData(0, 0, w, h).data;
         let s = '';
         for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
-        return btoa(s);
-      }, [width, height]);
-      return Buffer.from(base64, 'base64');
+        return [w, h, btoa(s)];
+      });
+      return { width: w, height: h, data: Buffer.from(base64, 'base64') };
+    },
+    // The pixels of a canvas at the display's own size.
+    async canvas() {
+      return (await this.pixels()).data;
     },
     close: () => context.close(),
   };

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { caption, difference, frameCount, height, launch, open, serve, width } from './harness.mjs';
+import { area, caption, difference, frameCount, height, launch, open, referenceFrames, serve, width } from './harness.mjs';
 
 let server;
 let browser;
@@ -270,16 +270,161 @@ test('a page whose program cannot load says so in place of the display', async (
   await broken.close();
 });
 
-test('on dense screens the display is scaled by whole device pixels', async () => {
-  for (const [ratio, scale] of [[1, 1], [1.25, 1], [1.5, 2], [2, 2], [3, 3]]) {
-    const p = await open(browser, server.url, { clock: false, options: { deviceScaleFactor: ratio } });
-    const [w, h, rendering] = await p.page.evaluate(() => {
-      const box = display.getBoundingClientRect();
-      return [box.width * devicePixelRatio, box.height * devicePixelRatio, getComputedStyle(display).imageRendering];
-    });
-    // In device pixels, to within the precision of the page's layout (1/64 CSS pixel).
-    assert.ok(Math.abs(w - width * scale) < 0.05 && Math.abs(h - height * scale) < 0.05, `ratio ${ratio}: ${w} x ${h}`);
-    assert.equal(rendering, 'pixelated');
+// The display's layout on a canvas of w x h device pixels: each edge of it
+// at the nearest device pixel.
+function scaled(w, h) {
+  const x = (v) => Math.round((v * w) / width);
+  const y = (v) => Math.round((v * h) / height);
+  return { x, y, area: { x: x(area.x), y: y(area.y), w: x(area.x + area.w) - x(area.x), h: y(area.y + area.h) - y(area.y) } };
+}
+
+const rgb = (px, i, j) => [...px.data.subarray((j * px.width + i) * 4, (j * px.width + i) * 4 + 3)];
+
+// The sunken edge drawn at device resolution: across each side the strips in
+// turn, and every pixel around the frame one of their solid colours, none blended.
+function checkEdge(px, what) {
+  const { x, y, area: a } = scaled(px.width, px.height);
+  const [outerShadow, innerShadow, light, face] = [[128, 128, 128], [64, 64, 64], [255, 255, 255], [212, 208, 200]];
+  const [row, column] = [y(200), x(300)];
+  for (let i = 0; i < a.x; ++i) assert.deepEqual(rgb(px, i, row), i < x(1) ? outerShadow : innerShadow, `${what}: left edge at ${i}`);
+  for (let j = 0; j < a.y; ++j) assert.deepEqual(rgb(px, column, j), j < y(1) ? outerShadow : innerShadow, `${what}: top edge at ${j}`);
+  for (let i = a.x + a.w; i < px.width; ++i) assert.deepEqual(rgb(px, i, row), i < x(width - 1) ? face : light, `${what}: right edge at ${i}`);
+  const solid = new Set([outerShadow, innerShadow, light, face].map(String));
+  for (let j = 0; j < px.height; ++j)
+    for (let i = 0; i < px.width; ++i)
+      if (i < a.x || i >= a.x + a.w || j < a.y) assert.ok(solid.has(String(rgb(px, i, j))), `${what}: blended edge pixel at ${i},${j}`);
+}
+
+// How the display area compares with frame `slot` of that density scaled to
+// it (bilinearly, pixel centres aligned: at the frame's own size, the frame
+// itself): the mean and the largest difference.
+function compare(px, slot, density) {
+  const f = referenceFrames(density)[slot];
+  const { width: fw, height: fh } = referenceFrames(density);
+  const { area: a } = scaled(px.width, px.height);
+  const along = (i, from, to) => {
+    const at = Math.min(Math.max(((i + 0.5) * from) / to - 0.5, 0), from - 1);
+    const lo = Math.floor(at);
+    return [lo, Math.min(lo + 1, from - 1), at - lo];
+  };
+  let sum = 0;
+  let worst = 0;
+  for (let j = 0; j < a.h; ++j) {
+    const [y0, y1, ty] = along(j, fh, a.h);
+    for (let i = 0; i < a.w; ++i) {
+      const [x0, x1, tx] = along(i, fw, a.w);
+      for (let c = 0; c < 3; ++c) {
+        const v = (yy, xx) => f[(yy * fw + xx) * 3 + c];
+        const want = (1 - ty) * ((1 - tx) * v(y0, x0) + tx * v(y0, x1)) + ty * ((1 - tx) * v(y1, x0) + tx * v(y1, x1));
+        const d = Math.abs(px.data[((a.y + j) * px.width + a.x + i) * 4 + c] - want);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+    }
+  }
+  return { mean: sum / (a.w * a.h * 3), worst };
+}
+
+// Neighbouring columns of the display area alike from top to bottom: a
+// nearest-neighbour blow-up repeats every few, a smooth one no more than the
+// frame itself has.
+function repeatedColumns(get, w, h) {
+  let count = 0;
+  for (let i = 0; i + 1 < w; ++i) {
+    let same = true;
+    for (let j = 0; j < h && same; ++j) same = get(i, j) === get(i + 1, j);
+    count += same;
+  }
+  return count;
+}
+
+// What a page shows at some pixel ratio, with the canvas `css` CSS pixels
+// large: a backing store of `backing` device pixels, the edge crisp, and frame
+// `slot` from the frames of `density`, scaled smoothly where their size is not
+// the area's.
+async function shows(p, what, { css = [width, height], backing, density, slot = 0 }) {
+  const [box, store] = await p.page.evaluate(() => {
+    const b = display.getBoundingClientRect();
+    return [[b.width, b.height], [display.width, display.height]];
+  });
+  assert.ok(Math.abs(box[0] - css[0]) < 0.05 && Math.abs(box[1] - css[1]) < 0.05, `${what}: CSS size ${box}, not ${css}`);
+  assert.deepEqual(store, backing, `${what}: backing store`);
+  const px = await p.pixels();
+  checkEdge(px, what);
+  const { area: a } = scaled(px.width, px.height);
+  const { mean, worst } = compare(px, slot, density);
+  if (a.w === area.w * density) assert.ok(worst <= 1, `${what}: frame ${slot} as decoded, ${worst} off`);
+  else assert.ok(mean <= 1, `${what}: frame ${slot} scaled smoothly, ${mean} off on average`);
+  const frame = referenceFrames(density)[slot];
+  const fw = area.w * density;
+  const natural = repeatedColumns((i, j) => frame[(j * fw + i) * 3], fw, area.h * density);
+  const repeats = repeatedColumns((i, j) => px.data[((a.y + j) * px.width + a.x + i) * 4], a.w, a.h);
+  assert.ok(repeats <= (natural * a.w) / fw + a.w / 50, `${what}: ${repeats} columns repeated (the frame has ${natural})`);
+}
+
+// Waits until the last frame drawn is one of that density.
+const drawnAt = (p, density) =>
+  p.page.waitForFunction((d) => window.__draws.at(-1)?.density === d, density, { polling: 20 });
+
+test('at every pixel ratio: the same CSS size, a backing store of the device pixels, a crisp edge, a smooth picture', async () => {
+  const cases = [
+    // ratio, backing store, density of the frames drawn
+    [1, [516, 386], 1],
+    [1.25, [645, 483], 1],
+    [1.5, [774, 579], 2],
+    [2, [1032, 772], 2],
+    [3, [1548, 1158], 2],
+  ];
+  for (const [ratio, backing, density] of cases) {
+    const what = `ratio ${ratio}`;
+    server.server.asked = [];
+    const p = await open(browser, server.url, { options: { deviceScaleFactor: ratio, viewport: { width: 1280, height: 720 } } });
+    await drawnAt(p, density);
+    await shows(p, what, { backing, density });
+    // The frames at twice the density are fetched only where they are drawn.
+    const dense = server.server.asked.filter((path) => path.startsWith('frames-2x/'));
+    assert.equal(dense.length, density === 2 ? frameCount : 0, `${what}: ${dense.length} frames at twice the density fetched`);
+    await p.run(400);
+    assert.deepEqual(await p.frames(), [0, 1], `${what}: frame 0, then the animation runs`);
     await done(p);
   }
+});
+
+test('a new pixel ratio, a narrow screen: the backing store follows, the picture stays sharp', async () => {
+  const p = await open(browser, server.url, { options: { viewport: { width: 1280, height: 720 } } });
+  const cdp = await p.context.newCDPSession(p.page);
+  // Headless Chromium tells the page of an emulated ratio (by a media query's
+  // change) only with a new viewport size: each case has one.
+  const cases = [
+    // what, viewport width, ratio, CSS size, backing store, density of the frames drawn
+    ['moved to a screen of ratio 2', 1279, 2, [516, 386], [1032, 772], 2],
+    // Once in, the frames at twice the density serve every ratio above 1.
+    ['zoomed out to ratio 1.25', 1278, 1.25, [516, 386], [645, 483], 2],
+    ['back at ratio 1', 1277, 1, [516, 386], [516, 386], 1],
+    // 360 CSS pixels less the page's margins, and the display's proportions.
+    ['a phone of ratio 3', 360, 3, [336, (336 * height) / width], [1008, 754], 2],
+  ];
+  for (const [what, viewport, ratio, css, backing, density] of cases) {
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: viewport, height: 720, deviceScaleFactor: ratio, mobile: false });
+    await p.page.waitForFunction(([w, h]) => display.width === w && display.height === h, backing, { polling: 20 });
+    await drawnAt(p, density);
+    await shows(p, what, { css, backing, density });
+  }
+  await done(p);
+});
+
+test('without the frames at twice the density a dense screen shows the others, scaled smoothly', async () => {
+  const partial = await serve(undefined, ['frames-2x/frame05.jpg']);
+  const p = await open(browser, partial.url, { options: { deviceScaleFactor: 2, viewport: { width: 1280, height: 720 } } });
+  while (!p.errors.some((e) => e.startsWith('console warning'))) await new Promise((resolve) => setTimeout(resolve, 20));
+  // The browser's line for the missing file, and the page's.
+  assert.equal(p.errors.length, 2, p.errors.join('\n'));
+  assert.match(p.errors[0], /404/);
+  assert.match(p.errors[1], /^console warning: The frames for dense screens did not load.*frame05\.jpg: 404/);
+  p.errors.length = 0;
+  await shows(p, 'ratio 2, no frames at twice the density', { backing: [1032, 772], density: 1 });
+  await p.run(400);
+  assert.deepEqual(await p.frames(), [0, 1], 'the animation runs');
+  await done(p);
+  await partial.close();
 });

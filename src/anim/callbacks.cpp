@@ -1,0 +1,58 @@
+#include "anim/callbacks.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace anim {
+
+using namespace std::chrono_literals;
+
+FrameCallbacks::FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode)
+    : s_{s}, pic_{pic}, loading_{pic, std::move(decode)}, refresh_{std::chrono::duration_cast<Duration>(1s) / 60} {
+    loaded_ = loading_.next() + 1;
+    show(0);
+}
+
+bool FrameCallbacks::callback(Instant now) {
+    if (ended_) return false;
+    if (!animation_) {
+        measure(now);
+        if (const int slot = loading_.next(); slot >= 0) {
+            loaded_ = slot + 1;
+            return false;
+        }
+        animation_.emplace(s_, pic_, refresh_, now);
+    }
+    // Callbacks come once a refresh, a little before or after a deadline
+    // rather than on it: one within a quarter refresh counts as reached, or at
+    // full pace every other callback would miss its frame.
+    if (now < animation_->due() - refresh_ / 4) return false;
+    const Frame& frame = animation_->next();
+    animation_->due_after(now);
+    return show(static_cast<int>(&frame - pic_.data()));
+}
+
+Duration FrameCallbacks::sleep(Instant now) const {
+    if (!animation_ || ended_) return Duration::zero();
+    const Duration left = animation_->due() - now;
+    if (left <= 2 * refresh_) return Duration::zero();
+    return std::min<Duration>(left - 2 * refresh_, 1s);
+}
+
+bool FrameCallbacks::show(int slot) {
+    // A stopped animation shows the same frame on every iteration: it is on display already.
+    if (slot == shown_) return false;
+    shown_ = slot;
+    return true;
+}
+
+void FrameCallbacks::measure(Instant now) {
+    if (last_callback_ && now > *last_callback_) {
+        const Duration gap = now - *last_callback_;
+        refresh_ = measured_ ? std::min(refresh_, gap) : gap;
+        measured_ = true;
+    }
+    last_callback_ = now;
+}
+
+}  // namespace anim

@@ -1,0 +1,61 @@
+#pragma once
+// Loading and the animation driven by a display's frame callbacks (a browser's
+// animation frames) instead of by blocking: what load and run decide between
+// their waits, decided per callback from its time stamp.
+
+#include <functional>
+#include <optional>
+
+#include "anim/frames.h"
+#include "anim/loop.h"
+#include "anim/state.h"
+
+namespace anim {
+
+class FrameCallbacks {
+public:
+    // Decodes frame 0 at once: it is on display before the first callback.
+    FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode);
+
+    // One callback, with its time stamp. While loading, it decodes the next
+    // frame (input is handled between callbacks, as the desktop pumps events
+    // between frames); once every frame is in, it takes an iteration when the
+    // deadline is reached. Returns true when the frame on display changed.
+    bool callback(Instant now);
+
+    // How long after the callback at `now` the display may go without
+    // callbacks: until two refreshes before the next deadline, so that a late
+    // timer still meets it, and at most a second. None while loading, when
+    // every callback decodes a frame.
+    Duration sleep(Instant now) const;
+
+    // The slot on display, and how many slots are decoded (0 .. loaded() - 1).
+    int shown() const { return shown_; }
+    int loaded() const { return loaded_; }
+
+    // The display's refresh period: the shortest gap between callbacks while
+    // loading (callbacks come on refreshes; a slow one only lengthens a gap),
+    // 1/60 s until two have come.
+    Duration refresh() const { return refresh_; }
+
+    // An end request: no loading step, iteration or sleep after it.
+    void end() { ended_ = true; }
+    bool ended() const { return ended_; }
+
+private:
+    bool show(int slot);
+    void measure(Instant now);
+
+    AnimState& s_;
+    const FrameTable& pic_;
+    Loading loading_;
+    std::optional<Animation> animation_;
+    std::optional<Instant> last_callback_;
+    Duration refresh_;
+    bool measured_ = false;
+    int loaded_ = 0;
+    int shown_ = -1;
+    bool ended_ = false;
+};
+
+}  // namespace anim
