@@ -1,7 +1,6 @@
 #include "app/display_scale.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -17,8 +16,9 @@
 namespace app {
 namespace {
 
+// SDL's reading of the environment: on Windows it sees what SDL_setenv set, where the C runtime's would not.
 std::optional<std::string> env(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = SDL_getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string{value};
 }
