@@ -130,7 +130,8 @@ struct Watcher {
         if (!dpy) die("cannot open the display");
         root = DefaultRootWindow(dpy);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, frame_w, frame_h);
+        img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, frame_w,
+                              frame_h);
         shm.shmid = shmget(IPC_PRIVATE, img->bytes_per_line * img->height, IPC_CREAT | 0600);
         shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
         shm.readOnly = False;
@@ -364,6 +365,15 @@ int main(int argc, char** argv) {
     };
 
     watch(1000);  // loading done, pace settled
+    // The run starts at the start pace once loading is over: a pointer that
+    // arrived while the frames were still loading (the 2x set takes about
+    // 0.1 s) arrives again.
+    if (corner) {
+        scr.pointer(px + 8, py + 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        scr.pointer(px, py);
+        watch(200);
+    }
     std::printf("first_ms=%.1f", first_ms);
 
     changes.clear();

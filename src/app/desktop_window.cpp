@@ -242,7 +242,8 @@ void DesktopWindow::redraw() {
 
 int DesktopWindow::put_on_screen(const SDL_Rect* rect) {
     if (canvas_) return canvas_->present(rect);
-    return rect != nullptr ? SDL_UpdateWindowSurfaceRects(window_.get(), rect, 1) : SDL_UpdateWindowSurface(window_.get());
+    if (rect == nullptr) return SDL_UpdateWindowSurface(window_.get());
+    return SDL_UpdateWindowSurfaceRects(window_.get(), rect, 1);
 }
 
 void DesktopWindow::copy(const anim::Frame& frame) {
