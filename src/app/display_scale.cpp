@@ -65,10 +65,9 @@ int desktop_scale([[maybe_unused]] SDL_Window* window) {
     if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) == 0) from.display_dpi = dpi;
 #else
     from.gdk_scale = env("GDK_SCALE");
-    // Read only when nothing before it decides.
-    const bool decided = choose_scale(from).source != ScaleSource::Default;
 #ifdef SHORTSTROKE_X11
-    if (!decided) from.xft_dpi = xft_dpi(window);
+    // The resource is read only when nothing before it decides.
+    if (choose_scale(from).source == ScaleSource::Default) from.xft_dpi = xft_dpi(window);
 #endif
 #endif
     const ScaleChoice choice = choose_scale(from);
