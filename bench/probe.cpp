@@ -5,6 +5,7 @@
 //
 //   probe [options] -- command args...
 //     --refs DIR        reference pictures: DIR/frameNN.jpg, or DIR/frameNN.ppm
+//     --scale 2         the pictures are 1024x768 (the program at scale 2); 1 by default
 //     --offset X,Y      where the picture lies in the window's client area
 //     --border          find it inside a sunken 2-pixel border anywhere in the
 //                       window (a compositor's output window, say)
@@ -48,7 +49,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kW = 512, kH = 384, kSlots = 18, kGrid = 4;
+constexpr int kSlots = 18;
+// The picture's size, and the spacing of the pixels compared: 512x384 every
+// 4 pixels, or at scale 2 (--scale) 1024x768 every 8, as many samples.
+int scale = 1, frame_w = 512, frame_h = 384, grid = 4;
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -74,17 +78,17 @@ std::vector<unsigned char> load_ref(const std::string& dir, int slot) {
     std::snprintf(name, sizeof name, "/frame%02d", slot);
     if (FILE* f = std::fopen((dir + name + ".ppm").c_str(), "rb")) {
         int w = 0, h = 0, max = 0;
-        if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w != kW || h != kH) die("bad ppm");
+        if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w != frame_w || h != frame_h) die("bad ppm");
         std::fgetc(f);
-        std::vector<unsigned char> rgb(kW * kH * 3);
+        std::vector<unsigned char> rgb(frame_w * frame_h * 3);
         if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) die("short ppm");
         std::fclose(f);
         return rgb;
     }
     auto jpeg = read_file(dir + name + ".jpg");
     tjhandle tj = tjInitDecompress();
-    std::vector<unsigned char> rgb(kW * kH * 3);
-    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), kW, kW * 3, kH, TJPF_RGB, 0) != 0)
+    std::vector<unsigned char> rgb(frame_w * frame_h * 3);
+    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), frame_w, frame_w * 3, frame_h, TJPF_RGB, 0) != 0)
         die("cannot decode reference " + std::to_string(slot));
     tjDestroy(tj);
     return rgb;
@@ -126,7 +130,8 @@ struct Watcher {
         if (!dpy) die("cannot open the display");
         root = DefaultRootWindow(dpy);
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, kW, kH);
+        img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, frame_w,
+                              frame_h);
         shm.shmid = shmget(IPC_PRIVATE, img->bytes_per_line * img->height, IPC_CREAT | 0600);
         shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
         shm.readOnly = False;
@@ -145,7 +150,7 @@ struct Watcher {
         for (unsigned i = 0; i < n; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable) continue;
-            if (a.width < kW || a.height < kH) continue;
+            if (a.width < frame_w || a.height < frame_h) continue;
             Window child;
             XTranslateCoordinates(dpy, kids[i], root, 0, 0, &x, &y, &child);
             found = kids[i];
@@ -168,17 +173,17 @@ struct Watcher {
         for (int s = 0; s < kSlots; ++s) {
             long sum = 0;
             const auto& ref = refs[s];
-            for (int yy = 1; yy < kH; yy += kGrid) {
+            for (int yy = 1; yy < frame_h; yy += grid) {
                 const auto* row = reinterpret_cast<const uint32_t*>(img->data + yy * img->bytes_per_line);
-                const unsigned char* rr = &ref[yy * kW * 3];
-                for (int xx = 1; xx < kW; xx += kGrid) {
+                const unsigned char* rr = &ref[yy * frame_w * 3];
+                for (int xx = 1; xx < frame_w; xx += grid) {
                     const uint32_t px = row[xx];
                     sum += std::abs(int((px >> rs) & 255) - rr[xx * 3]) +
                            std::abs(int((px >> 8) & 255) - rr[xx * 3 + 1]) +
                            std::abs(int((px >> bs) & 255) - rr[xx * 3 + 2]);
                 }
             }
-            const double d = double(sum) / ((kH / kGrid) * (kW / kGrid) * 3);
+            const double d = double(sum) / ((frame_h / grid) * (frame_w / grid) * 3);
             if (d < best_d) best_d = d, best = s;
         }
         dist = best_d;
@@ -192,12 +197,12 @@ struct Watcher {
         XImage* all = XGetImage(dpy, root, x, y, w, h, AllPlanes, ZPixmap);
         if (!all) return false;
         const auto rgb = [all](int px, int py) { return XGetPixel(all, px, py) & 0xffffff; };
-        constexpr int kRight = 515;
+        const int k = scale, right = 515 * k;  // a logical pixel is k device pixels
         bool found = false;
-        for (int yy = 0; yy + 2 < h && !found; ++yy)
-            for (int xx = 0; xx + kRight < w && !found; ++xx)
-                if (rgb(xx, yy) == 0x808080 && rgb(xx + 1, yy + 1) == 0x404040 && rgb(xx, yy + 1) == 0x808080 &&
-                    rgb(xx + kRight - 1, yy + 1) == 0xd4d0c8 && rgb(xx + kRight, yy + 1) == 0xffffff)
+        for (int yy = 0; yy + 2 * k < h && !found; ++yy)
+            for (int xx = 0; xx + right < w && !found; ++xx)
+                if (rgb(xx, yy) == 0x808080 && rgb(xx + k, yy + k) == 0x404040 && rgb(xx, yy + k) == 0x808080 &&
+                    rgb(xx + right - k, yy + k) == 0xd4d0c8 && rgb(xx + right, yy + k) == 0xffffff)
                     bx = xx, by = yy, found = true;
         XDestroyImage(all);
         return found;
@@ -247,6 +252,7 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc && a != "--corner" && a != "--move" && a != "--border") die("option " + a + " needs a value");
         if (a == "--refs") refdir = argv[++i];
         else if (a == "--offset") std::sscanf(argv[++i], "%d,%d", &offx, &offy);
+        else if (a == "--scale") scale = std::atoi(argv[++i]) == 2 ? 2 : 1;
         else if (a == "--seconds") seconds = std::atof(argv[++i]);
         else if (a == "--keys") keys = std::atoi(argv[++i]);
         else if (a == "--rss-every") rss_every = std::atof(argv[++i]);
@@ -258,6 +264,9 @@ int main(int argc, char** argv) {
         else die("unknown option " + a);
     }
     if (i + 1 >= argc) die("no command after --");
+    frame_w *= scale;
+    frame_h *= scale;
+    grid *= scale;
 
     Watcher scr{refdir};
     int ev_base = 0, err_base = 0;
@@ -287,8 +296,8 @@ int main(int argc, char** argv) {
         int bx = 0, by = 0;
         if (win && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
             scr.find_border(wx, wy, wa.width, wa.height, bx, by)) {
-            offx = bx + 2;
-            offy = by + 2;
+            offx = bx + 2 * scale;
+            offy = by + 2 * scale;
             placed = true;
         }
         if (win && placed) {
@@ -356,6 +365,15 @@ int main(int argc, char** argv) {
     };
 
     watch(1000);  // loading done, pace settled
+    // The run starts at the start pace once loading is over: a pointer that
+    // arrived while the frames were still loading (the 2x set takes about
+    // 0.1 s) arrives again.
+    if (corner) {
+        scr.pointer(px + 8, py + 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        scr.pointer(px, py);
+        watch(200);
+    }
     std::printf("first_ms=%.1f", first_ms);
 
     changes.clear();

@@ -21,8 +21,8 @@ endif()
 add_executable(icon_tool IMPORTED)
 set_target_properties(icon_tool PROPERTIES IMPORTED_LOCATION "${SHORTSTROKE_HOST_BUILD}/tools/icons/icon_tool")
 
-# The program's icon (every committed size Windows uses) and version
-# information, as resources of `target`.
+# The program's icon (every committed size Windows uses), version
+# information and manifest, as resources of `target`.
 set(SHORTSTROKE_WINDOWS_ICO "${PROJECT_BINARY_DIR}/shortstroke.ico")
 function(shortstroke_windows_resources target)
   set(ico "${SHORTSTROKE_WINDOWS_ICO}")
@@ -35,11 +35,13 @@ function(shortstroke_windows_resources target)
                      DEPENDS ${pngs}
                      COMMENT "Making the Windows icon")
   set(SHORTSTROKE_ICO "${ico}")
+  set(SHORTSTROKE_MANIFEST "${PROJECT_SOURCE_DIR}/packaging/windows/shortstroke.manifest")
   configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/shortstroke.rc.in"
                  "${CMAKE_CURRENT_BINARY_DIR}/shortstroke.rc" @ONLY)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/shortstroke.rc" "${ico}")
-  # windres reads the icon, but dependency scanning sees only #include.
-  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/shortstroke.rc" PROPERTIES OBJECT_DEPENDS "${ico}")
+  # windres reads the icon and the manifest, but dependency scanning sees only #include.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/shortstroke.rc" PROPERTIES
+                              OBJECT_DEPENDS "${ico};${SHORTSTROKE_MANIFEST}")
 endfunction()
 
 if(BUILD_TESTING)

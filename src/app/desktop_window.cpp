@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "app/display_scale.h"
 #include "app/icon.h"
 #include "control/layout.h"
 #include "app/wayland.h"
@@ -55,19 +56,29 @@ anim::Duration refresh_period(SDL_Window* window) {
     return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1.0 / hz));
 }
 
-// Where the window opens: the window system's choice, unless the screen is
-// too small for the window, which then starts at the screen's top-left so
+// Where a window of this size opens: the window system's choice, unless the
+// screen is too small for it, which then starts at the screen's top-left so
 // that its caption and the frame's top-left corner are on screen.
-SDL_Point placement() {
+SDL_Point placement(int width, int height, int anywhere) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < kClientWidth || usable.h < kClientHeight))
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < width || usable.h < height))
         return {usable.x, usable.y};
-    return {static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED)};
+    return {anywhere, anywhere};
 }
 
+bool on_wayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string{driver} == "wayland";
+}
+
+// Hidden until its scale is known and it has the size for it.
 WindowPtr create_window() {
-    const SDL_Point at = placement();
-    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, SDL_WINDOW_SHOWN)};
+    const SDL_Point at = placement(kClientWidth, kClientHeight, SDL_WINDOWPOS_UNDEFINED);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // Wayland scales windows in the compositor: the window keeps its logical
+    // size and the buffer gets the output's scale.
+    if (on_wayland() && wayland_device_pixels()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, flags)};
     if (!window) throw SdlError{"cannot create the window"};
     return window;
 }
@@ -89,6 +100,7 @@ WindowPtr open_window() {
 }  // namespace
 
 DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window()} {
+    take_scale();
     // Input goes to its handler the moment SDL takes it in, never into SDL's
     // bounded queue: a flood of input then costs no memory, and an end
     // request cannot be pushed out of a full queue. Only what needs the
@@ -99,11 +111,35 @@ DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window(
     x_display_ = x_display(window_.get());
 #endif
     set_window_icon(window_.get());
+    SDL_ShowWindow(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
 }
 
 DesktopWindow::~DesktopWindow() { SDL_SetEventFilter(nullptr, nullptr); }
+
+void DesktopWindow::take_scale() {
+    SDL_Window* w = window_.get();
+    if (on_wayland()) {
+        // The compositor chose: a buffer of twice the logical size is drawn
+        // one to one; the pointer is reported in logical pixels already.
+        int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        SDL_GetWindowSizeInPixels(w, &pixels_wide, &pixels_high);
+        if (width > 0 && pixels_wide >= 2 * width) {
+            scale_ = 2;
+            canvas_ = std::make_unique<PixelCanvas>(w, kClientWidth * scale_, kClientHeight * scale_);
+        }
+        return;
+    }
+    scale_ = desktop_scale(w);
+    input_.set_scale(scale_);
+    if (scale_ == 1) return;
+    const int width = kClientWidth * scale_, height = kClientHeight * scale_;
+    SDL_SetWindowSize(w, width, height);
+    const SDL_Point at = placement(width, height, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowPosition(w, at.x, at.y);
+}
 
 anim::Duration DesktopWindow::refresh() const { return refresh_period(window_.get()); }
 
@@ -145,7 +181,7 @@ void DesktopWindow::end() {
 SDL_Surface* DesktopWindow::surface() {
     // A size change (a tiling or fullscreen window manager ignores the fixed
     // size) invalidates the surface; asking again gives the new one.
-    SDL_Surface* s = SDL_GetWindowSurface(window_.get());
+    SDL_Surface* s = canvas_ ? canvas_->surface() : SDL_GetWindowSurface(window_.get());
     if (s == nullptr) {
 #ifdef SHORTSTROKE_X11
         // Neither way works on, say, an 8-bit colour-mapped screen: say which.
@@ -161,8 +197,9 @@ SDL_Surface* DesktopWindow::surface() {
 void DesktopWindow::draw_border(SDL_Surface* s) {
     // A client area larger than ours is the face colour around the display area.
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kFace.r, kFace.g, kFace.b));
+    // At scale 2 every strip is twice as long and twice as thick.
     for (const EdgeStrip& e : kSunkenEdge) {
-        const SDL_Rect rect{e.x, e.y, e.w, e.h};
+        const SDL_Rect rect{e.x * scale_, e.y * scale_, e.w * scale_, e.h * scale_};
         SDL_FillRect(s, &rect, SDL_MapRGB(s->format, e.colour.r, e.colour.g, e.colour.b));
     }
     bordered_ = s;
@@ -186,14 +223,14 @@ void DesktopWindow::show(const anim::Frame& frame) {
     copy(frame);
     // A new surface has its border to show as well. Only what the window has
     // room for is updated: a window shrunk to a pixel may hold none of the frame.
-    const SDL_Rect area{kAreaX, kAreaY, anim::kFrameWidth, anim::kFrameHeight};
+    const SDL_Rect area{kAreaX * scale_, kAreaY * scale_, frame.width, frame.height};
     const SDL_Rect window{0, 0, bordered_->w, bordered_->h};
     SDL_Rect update{};
     int failed = 0;
     if (bordered_ != before)
-        failed = SDL_UpdateWindowSurface(window_.get());
+        failed = put_on_screen(nullptr);
     else if (SDL_IntersectRect(&area, &window, &update))
-        failed = SDL_UpdateWindowSurfaceRects(window_.get(), &update, 1);
+        failed = put_on_screen(&update);
     if (failed != 0) throw SdlError{"cannot draw the window"};
 }
 
@@ -204,18 +241,25 @@ void DesktopWindow::redraw() {
     bordered_ = nullptr;
     surface();
     if (current_ != nullptr) copy(*current_);
-    if (SDL_UpdateWindowSurface(window_.get()) != 0) throw SdlError{"cannot draw the window"};
+    if (put_on_screen(nullptr) != 0) throw SdlError{"cannot draw the window"};
+}
+
+int DesktopWindow::put_on_screen(const SDL_Rect* rect) {
+    if (canvas_) return canvas_->present(rect);
+    if (rect == nullptr) return SDL_UpdateWindowSurface(window_.get());
+    return SDL_UpdateWindowSurfaceRects(window_.get(), rect, 1);
 }
 
 void DesktopWindow::copy(const anim::Frame& frame) {
     SDL_Surface* s = bordered_;
     shown_ = &frame;
     // What fits of the frame: a window shrunk below our size shows its top-left part.
-    const int w = std::min(frame.width, s->w - kAreaX);
-    const int h = std::min(frame.height, s->h - kAreaY);
+    const int x = kAreaX * scale_, y = kAreaY * scale_;
+    const int w = std::min(frame.width, s->w - x);
+    const int h = std::min(frame.height, s->h - y);
     if (w <= 0 || h <= 0) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) throw SdlError{"cannot draw the window"};
-    auto* origin = static_cast<Uint8*>(s->pixels) + kAreaY * s->pitch + kAreaX * s->format->BytesPerPixel;
+    auto* origin = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
     // A frame decoded in the surface's own layout differs from it at most in
     // the unused fourth byte; naming both by the surface's format makes SDL
     // copy rows instead of converting every pixel (X11's surfaces have no

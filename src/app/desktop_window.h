@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 #include "anim/frames.h"
 #include "anim/loop.h"
 #include "app/input.h"
+#include "app/pixel_canvas.h"
 #include "app/sdl.h"
 
 struct _XDisplay;
@@ -32,9 +35,16 @@ public:
     anim::PixelOrder pixel_order() const { return order_; }
     // The display's refresh period.
     anim::Duration refresh() const;
+    // Device pixels to a logical pixel of the layout, 1 or 2: the window,
+    // its border and the frames it shows are that many times the layout's size.
+    int scale() const { return scale_; }
 
 private:
+    // Decides the scale of the still hidden window and sizes it for it.
+    void take_scale();
     SDL_Surface* surface();
+    // Puts what changed in `rect` (everything, for null) on screen; 0 or SDL's error.
+    int put_on_screen(const SDL_Rect* rect);
     void draw_border(SDL_Surface* s);
     // Copies the frame into the surface, without presenting it.
     void copy(const anim::Frame& frame);
@@ -49,6 +59,8 @@ private:
 
     Input& input_;
     WindowPtr window_;
+    int scale_ = 1;
+    std::unique_ptr<PixelCanvas> canvas_;  // where SDL's window surface would be enlarged (Wayland at scale 2)
     _XDisplay* x_display_ = nullptr;      // the window's X connection, where it is on X11
     anim::PixelOrder order_;              // the window surface's pixel layout
     SDL_Surface* bordered_ = nullptr;     // the surface the border is drawn on

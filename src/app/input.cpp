@@ -1,5 +1,7 @@
 #include "app/input.h"
 
+#include "app/scale.h"
+
 namespace app {
 
 using control::Outcome;
@@ -13,12 +15,13 @@ std::optional<Outcome> Input::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         return area_.text(e.text.text);
     case SDL_MOUSEMOTION:
-        area_.motion(e.motion.x, e.motion.y);
+        area_.motion(to_logical(e.motion.x, scale_), to_logical(e.motion.y, scale_));
         return Outcome::Continue;
     case SDL_MOUSEBUTTONDOWN:
-        return area_.button_down(e.button.button, e.button.x, e.button.y, e.button.clicks);
+        return area_.button_down(e.button.button, to_logical(e.button.x, scale_), to_logical(e.button.y, scale_),
+                                 e.button.clicks);
     case SDL_MOUSEBUTTONUP:
-        area_.button_up(e.button.button, e.button.x, e.button.y);
+        area_.button_up(e.button.button, to_logical(e.button.x, scale_), to_logical(e.button.y, scale_));
         return Outcome::Continue;
     default:
         return std::nullopt;

@@ -15,12 +15,17 @@ class Input {
 public:
     explicit Input(anim::AnimState& state) : area_(state) {}
 
+    // Pointer positions arrive in device pixels, `scale` of them to a logical
+    // pixel of the layout; the display area sees logical ones.
+    void set_scale(int scale) { scale_ = scale; }
+
     // Runs the handlers an input event calls for and says how it went;
     // nothing for an event that is not input (a window event, a quit request).
     std::optional<control::Outcome> handle(const SDL_Event& e);
 
 private:
     control::AreaInput area_;
+    int scale_ = 1;
 };
 
 }  // namespace app

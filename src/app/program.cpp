@@ -25,7 +25,10 @@ bool Program::load() {
             while (window_.wait(std::chrono::seconds{1})) {
             }
         try {
-            return anim::decode_frame(anim::stored_frame(slot), window_.pixel_order());
+            // At scale 1 the denser set is never read.
+            const int scale = window_.scale();
+            return anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
+                                      window_.pixel_order(), scale);
         } catch (const anim::FrameError& e) {
             throw anim::FrameError{"built-in frame " + std::to_string(slot) + " is damaged: " + e.what()};
         }

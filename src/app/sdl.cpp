@@ -1,5 +1,6 @@
 #include "app/sdl.h"
 
+#include "app/display_scale.h"
 #include "app/x11.h"
 
 #include <sys/stat.h>
@@ -72,6 +73,7 @@ SdlVideo::SdlVideo() {
 #endif
     // An animation that runs for ever must still let the screen blank and lock.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    draw_in_device_pixels();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlError{"cannot open " + display_name(chosen)};
 
     const std::string driver = SDL_GetCurrentVideoDriver();

@@ -402,6 +402,12 @@ void XConnection::pointer_flood(std::pair<int, int> a, std::pair<int, int> b, in
     XSync(dpy_, False);
 }
 
+void XConnection::set_resources(const std::string& text) const {
+    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(dpy_, False);
+}
+
 void XConnection::set_screensaver(int seconds) const {
     XSetScreenSaver(dpy_, seconds, 0, DefaultBlanking, DefaultExposures);
     XSync(dpy_, False);
@@ -417,31 +423,33 @@ bool XConnection::screensaver_on() const {
 
 // ---------------------------------------------------------------- FrameBook
 
-FrameBook::FrameBook() {
+FrameBook::FrameBook(int scale) : width_{kWidth * scale}, height_{kHeight * scale} {
     for (int s = 0; s < kSlots; ++s) {
-        const anim::Frame f = anim::decode_frame(anim::stored_frame(s), anim::PixelOrder::RGBX);
+        const anim::Frame f = anim::decode_frame(scale == 2 ? anim::stored_frame_2x(s) : anim::stored_frame(s),
+                                                 anim::PixelOrder::RGBX, scale);
         std::vector<std::uint8_t> rgb;
-        rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
+        rgb.reserve(static_cast<std::size_t>(width_) * height_ * 3);
         for (std::size_t i = 0; i < f.pixels.size(); i += 4) rgb.insert(rgb.end(), &f.pixels[i], &f.pixels[i] + 3);
         rgb_.push_back(std::move(rgb));
     }
 }
 
 Image FrameBook::image(int slot) const {
-    return {kWidth, kHeight, rgb_.at(static_cast<std::size_t>(slot))};
+    return {width_, height_, rgb_.at(static_cast<std::size_t>(slot))};
 }
 
 FrameBook::Match FrameBook::identify(const Image& img) const {
-    if (img.width != kWidth || img.height != kHeight) return {};
-    constexpr int kGrid = 4;
+    if (img.width != width_ || img.height != height_) return {};
+    // As many samples at either scale, so that a dense picture is named as quickly.
+    const int grid = 4 * width_ / kWidth;
     Match best{-1, 1e9};
     for (int s = 0; s < kSlots; ++s) {
         const auto& ref = rgb_[s];
         long sum = 0;
         int count = 0;
-        for (int y = kGrid / 2; y < kHeight; y += kGrid)
-            for (int x = kGrid / 2; x < kWidth; x += kGrid) {
-                const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 3;
+        for (int y = grid / 2; y < height_; y += grid)
+            for (int x = grid / 2; x < width_; x += grid) {
+                const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 3;
                 sum += std::abs(img.rgb[i] - ref[i]) + std::abs(img.rgb[i + 1] - ref[i + 1]) +
                        std::abs(img.rgb[i + 2] - ref[i + 2]);
                 count += 3;
@@ -454,7 +462,7 @@ FrameBook::Match FrameBook::identify(const Image& img) const {
 }
 
 double FrameBook::distance(const Image& img, int slot) const {
-    if (img.width != kWidth || img.height != kHeight) return 1e9;
+    if (img.width != width_ || img.height != height_) return 1e9;
     const auto& ref = rgb_.at(static_cast<std::size_t>(slot));
     long sum = 0;
     for (std::size_t i = 0; i < ref.size(); ++i) sum += std::abs(img.rgb[i] - ref[i]);
@@ -517,9 +525,28 @@ std::string Recording::describe() const {
 
 const std::string App::kCaption = control::kCaption;
 
-const FrameBook& App::frames() {
+const FrameBook& App::frames(int scale) {
+    if (scale == 2) {
+        static const FrameBook dense{2};
+        return dense;
+    }
     static const FrameBook book;
     return book;
+}
+
+Screen dense_screen() {
+    Screen s;
+    s.width *= 2;
+    s.height *= 2;
+    s.scale = 2;
+    return s;
+}
+
+Screen screen_from_env() {
+    const std::string scale = env_or("SHORTSTROKE_E2E_SCALE", "1");
+    if (scale == "2") return dense_screen();
+    if (scale != "1") fail("SHORTSTROKE_E2E_SCALE=" + scale + ": not 1 or 2");
+    return {};
 }
 
 Desktop desktop_from_env() {
@@ -561,6 +588,8 @@ std::string wayland_title(const std::string& log) {
 
 App::App(Desktop desktop, const Screen& screen) : desktop_{desktop}, xvfb_{screen} {
     x_.emplace(xvfb_.display());
+    // What xrdb -merge would leave on a desktop set for twice the density.
+    if (screen.scale == 2) x_->set_resources("Xft.dpi:\t192\n");
     if (desktop_ == Desktop::Bare) return;
     char dir[] = "/tmp/shortstroke-e2e-desktop-XXXXXX";  // mode 0700, as a Wayland runtime folder must be
     if (mkdtemp(dir) == nullptr) fail("cannot make a folder for the desktop");
@@ -611,11 +640,12 @@ void App::start_weston() {
     constexpr int kMargin = 100;
     // The output leaves a margin of the X screen all round, for the pointer
     // to be parked in and to leave the program's window upward or leftward.
+    // A dense screen is an output of scale 2, its size given in logical pixels.
     shell_.emplace(std::vector<std::string>{weston_path(), "--backend=x11-backend.so",
                                             std::string{"--socket="} + kWaylandSocket, "--use-pixman",
-                                            "--width=" + std::to_string(s.width - 2 * kMargin),
-                                            "--height=" + std::to_string(s.height - 2 * kMargin),
-                                            "--config=" + config},
+                                            "--width=" + std::to_string((s.width - 2 * kMargin) / s.scale),
+                                            "--height=" + std::to_string((s.height - 2 * kMargin) / s.scale),
+                                            "--scale=" + std::to_string(s.scale), "--config=" + config},
                    std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_.display()},
                                                                      {"XDG_RUNTIME_DIR", shell_dir_},
                                                                      {"WAYLAND_DISPLAY", std::nullopt},
@@ -651,21 +681,24 @@ std::optional<std::pair<int, int>> App::find_client() const {
             if (std::abs(a[c] - b[c]) > 4) return false;
         return true;
     };
-    // The sunken border's top-left and top-right corners.
+    // The sunken border's top-left and top-right corners, at the output's scale.
     const Rgb shadow{128, 128, 128}, dark{64, 64, 64}, face{212, 208, 200}, light{255, 255, 255};
-    constexpr int kRight = 515;
-    for (int y = 0; y + 2 < img->height; ++y)
-        for (int x = 0; x + kRight < img->width; ++x)
-            if (near(img->at(x, y), shadow) && near(img->at(x + 1, y + 1), dark) && near(img->at(x, y + 1), shadow) &&
-                near(img->at(x + 2, y + 1), dark) && near(img->at(x + kRight - 1, y + 1), face) &&
-                near(img->at(x + kRight, y + 1), light))
+    const int k = xvfb_.screen().scale;
+    const int right = 515 * k;
+    for (int y = 0; y + 2 * k < img->height; ++y)
+        for (int x = 0; x + right < img->width; ++x)
+            if (near(img->at(x, y), shadow) && near(img->at(x + k, y + k), dark) && near(img->at(x, y + k), shadow) &&
+                near(img->at(x + 2 * k, y + k), dark) && near(img->at(x + right - k, y + k), face) &&
+                near(img->at(x + right, y + k), light))
                 return std::pair{x, y};
     return std::nullopt;
 }
 
 void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
-    frames();  // decoded before the clock starts
-    std::map<std::string, std::optional<std::string>> all{{"SDL_VIDEODRIVER", std::nullopt}};
+    frames(xvfb_.screen().scale);  // decoded before the clock starts
+    // The scale comes from the screen, not from the environment the tests run in.
+    std::map<std::string, std::optional<std::string>> all{
+        {"SDL_VIDEODRIVER", std::nullopt}, {"SHORTSTROKE_SCALE", std::nullopt}, {"GDK_SCALE", std::nullopt}};
     if (desktop_ == Desktop::Weston) {
         // Weston takes the pointer's moves inside its window as relative ones:
         // the first move must enter it from outside to land where it is sent.
@@ -690,21 +723,25 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
             if (const auto at = find_client()) {
                 const auto output = x_->info(window_);
                 if (!output) fail("weston's window is gone");
+                scale_ = xvfb_.screen().scale;
                 info_ = *output;
                 info_.x += at->first;
                 info_.y += at->second;
-                info_.width = control::kClientWidth;
-                info_.height = control::kClientHeight;
+                info_.width = control::kClientWidth * scale_;
+                info_.height = control::kClientHeight * scale_;
                 info_.wm_name = info_.net_wm_name = wayland_title(child_->stderr_text());
                 info_.has_min = info_.has_max = false;
-                area_x_ = at->first + kAreaX;
-                area_y_ = at->second + kAreaY;
+                area_x_ = at->first + kAreaX * scale_;
+                area_y_ = at->second + kAreaY * scale_;
                 break;
             }
         } else if (auto w = x_->find_window(kCaption)) {
             if (auto i = x_->info(*w); i && i->viewable) {
                 window_ = *w;
                 info_ = *i;
+                scale_ = info_.width >= 2 * control::kClientWidth ? 2 : 1;
+                area_x_ = kAreaX * scale_;
+                area_y_ = kAreaY * scale_;
                 break;
             }
         }
@@ -740,8 +777,8 @@ void App::close() const {
         return;
     }
     // The title bar SDL has libdecor draw: 24 pixels high over the client
-    // area, its close button the 32 pixels at the right end.
-    move(info_.width - kAreaX - 16, -kAreaY - 12);
+    // area, its close button the 32 pixels at the right end (logical pixels).
+    move(info_.width / scale_ - kAreaX - 16, -kAreaY - 12);
     click();
 }
 
@@ -844,23 +881,24 @@ std::string App::failed_end(Seconds timeout, std::string* line) {
 }
 
 std::optional<Image> App::grab_client() const {
-    return x_->grab(window_, area_x_ - kAreaX, area_y_ - kAreaY, info_.width, info_.height);
+    return x_->grab(window_, area_x_ - kAreaX * scale_, area_y_ - kAreaY * scale_, info_.width, info_.height);
 }
 
 std::optional<Image> App::grab_area() const {
-    auto img = x_->grab(window_, area_x_, area_y_, FrameBook::kWidth, FrameBook::kHeight);
+    const int width = FrameBook::kWidth * scale_, height = FrameBook::kHeight * scale_;
+    auto img = x_->grab(window_, area_x_, area_y_, width, height);
     if (img || desktop_ == Desktop::Weston) return img;
     const auto w = x_->find_window(kCaption);
     const auto i = w && *w != window_ ? x_->info(*w) : std::nullopt;
     if (!i || !i->viewable) return img;
     window_ = *w;
     info_ = *i;
-    return x_->grab(window_, area_x_, area_y_, FrameBook::kWidth, FrameBook::kHeight);
+    return x_->grab(window_, area_x_, area_y_, width, height);
 }
 
 FrameBook::Match App::frame() const {
     const auto img = grab_area();
-    return img ? frames().identify(*img) : FrameBook::Match{FrameBook::kNoPicture, 0};
+    return img ? frames(scale_).identify(*img) : FrameBook::Match{FrameBook::kNoPicture, 0};
 }
 
 Recording App::record_resumed(Seconds duration, const std::function<bool(const Recording&)>& stop) {
@@ -952,18 +990,15 @@ int App::stop() const {
     return *f;
 }
 
-namespace {
-
-std::vector<std::string> move_args(const WindowInfo& w, int x, int y) {
-    return {"mousemove", std::to_string(w.x + App::kAreaX + x), std::to_string(w.y + App::kAreaY + y)};
+std::pair<int, int> App::on_screen(int x, int y) const {
+    // The top-left device pixel of the logical one.
+    return {info_.x + (kAreaX + x) * scale_, info_.y + (kAreaY + y) * scale_};
 }
 
-}  // namespace
-
 void App::move(int x, int y) const {
-    xdo(move_args(info_, x, y));
+    const auto want = on_screen(x, y);
+    xdo({"mousemove", std::to_string(want.first), std::to_string(want.second)});
     // A move that did not land would leave a test reading the wrong thing.
-    const std::pair<int, int> want{info_.x + kAreaX + x, info_.y + kAreaY + y};
     const auto until = Clock::now() + Seconds{1};
     while (x_->pointer() != want)
         if (Clock::now() > until) {
@@ -974,7 +1009,10 @@ void App::move(int x, int y) const {
         }
 }
 
-std::unique_ptr<Child> App::move_async(int x, int y) const { return xdo_async(move_args(info_, x, y)); }
+std::unique_ptr<Child> App::move_async(int x, int y) const {
+    const auto at = on_screen(x, y);
+    return xdo_async({"mousemove", std::to_string(at.first), std::to_string(at.second)});
+}
 
 void App::click() const { xdo({"click", "1"}); }
 

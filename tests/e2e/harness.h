@@ -78,7 +78,15 @@ struct Screen {
     int height = 1024;
     int depth = 24;
     std::vector<std::string> options;  // more Xvfb arguments, e.g. {"-cc", "5"}
+    // The density the desktop announces: 2 is a high-density screen, the X
+    // resource Xft.dpi 192 (a Wayland compositor's output scale 2).
+    int scale = 1;
 };
+
+// A screen of twice the usual density and size.
+Screen dense_screen();
+// The screen a whole run asks for: SHORTSTROKE_E2E_SCALE=2 is dense_screen(), else the usual one.
+Screen screen_from_env();
 
 // An Xvfb server of our own on the first free display number (Xvfb picks it
 // and reports it once it accepts clients).
@@ -149,6 +157,8 @@ public:
     // Moves the pointer `count` times through XTEST, back and forth between
     // two root-window points, as fast as the server takes the moves.
     void pointer_flood(std::pair<int, int> a, std::pair<int, int> b, int count) const;
+    // Replaces the X resources on the root window (what xrdb -load does) by `text`.
+    void set_resources(const std::string& text) const;
     // Sets the screensaver's idle timeout (xset s SECONDS 0); whether it is on now.
     void set_screensaver(int seconds) const;
     bool screensaver_on() const;
@@ -162,9 +172,12 @@ private:
 class FrameBook {
 public:
     static constexpr int kSlots = 18;
-    static constexpr int kWidth = 512;
+    static constexpr int kWidth = 512;  // at scale 1
     static constexpr int kHeight = 384;
-    FrameBook();
+    // The 512x384 set, or at scale 2 the 1024x768 one.
+    explicit FrameBook(int scale = 1);
+    int width() const { return width_; }
+    int height() const { return height_; }
     static constexpr int kNoMatch = -1;   // no frame is near (the window still blank, say)
     static constexpr int kNoPicture = -2; // the window could not be read (gone, unmapped)
     struct Match {
@@ -182,6 +195,7 @@ public:
     static constexpr double kMatchLimit = 6.0;
 
 private:
+    int width_, height_;
     std::vector<std::vector<std::uint8_t>> rgb_;  // per slot
 };
 
@@ -233,7 +247,7 @@ public:
     static const std::string kCaption;
     static constexpr int kAreaX = control::kAreaX, kAreaY = control::kAreaY;  // display area's client origin
 
-    explicit App(Desktop desktop = desktop_from_env(), const Screen& screen = {});
+    explicit App(Desktop desktop = desktop_from_env(), const Screen& screen = screen_from_env());
     ~App();
 
     // Parks the pointer off where the window will open, starts the program and
@@ -267,13 +281,17 @@ public:
     Window window() const { return window_; }
     // Under weston: the caption from the protocol log, the position of the
     // client area (found by its border) and the program's fixed size.
+    // In device pixels, as everything read off the screen.
     const WindowInfo& info() const { return info_; }
+    // The scale the program's window came up at, 1 or 2 (from its size; under
+    // weston the output's scale).
+    int scale() const { return scale_; }
     // The program's stderr, without the Wayland protocol log.
     std::string stderr_text() const;
     // Asks the window to close, as its close control does: WM_DELETE_WINDOW
     // on X, a click on the title bar's close button under weston.
     void close() const;
-    static const FrameBook& frames();
+    static const FrameBook& frames(int scale = 1);
 
     // The frame on screen now.
     FrameBook::Match frame() const;
@@ -303,7 +321,8 @@ public:
     std::unique_ptr<Child> key_async(const std::string& keysyms) const;
     // Stops the animation with a step key and returns the frame it rests on.
     int stop() const;
-    // Moves the pointer to a display-area point (frame pixel coordinates, may lie outside it).
+    // Moves the pointer to a display-area point (frame pixel coordinates in
+    // logical pixels, whatever the scale; may lie outside it).
     void move(int x, int y) const;
     std::unique_ptr<Child> move_async(int x, int y) const;
     void click() const;
@@ -324,6 +343,8 @@ private:
     // Under weston: where the program's client area lies in weston's window,
     // once its border shows.
     std::optional<std::pair<int, int>> find_client() const;
+    // The pointer's place on the screen for a display-area point.
+    std::pair<int, int> on_screen(int x, int y) const;
 
     Desktop desktop_;
     Xvfb xvfb_;
@@ -336,6 +357,7 @@ private:
     mutable Window window_ = 0;
     mutable WindowInfo info_;
     int area_x_ = kAreaX, area_y_ = kAreaY;  // the display area in window_
+    int scale_ = 1;
 };
 
 // Prints a line into the test's output (measurements, what the screen showed).

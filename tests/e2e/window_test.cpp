@@ -24,16 +24,18 @@ TEST(Window, OpensWithItsCaptionAtAFixedSize) {
     const WindowInfo& w = app.info();
     EXPECT_EQ(w.wm_name, App::kCaption);
     EXPECT_EQ(w.net_wm_name, App::kCaption);
-    EXPECT_EQ(w.width, kClientWidth);
-    EXPECT_EQ(w.height, kClientHeight);
+    // Twice the size on a dense screen.
+    const int scale = app.xvfb().screen().scale;
+    EXPECT_EQ(w.width, kClientWidth * scale);
+    EXPECT_EQ(w.height, kClientHeight * scale);
     // A Wayland toplevel's size bounds count the title bar drawn around it.
     if (app.desktop() == Desktop::Weston) return;
     // Not resizable: the size hints pin both bounds to the client size.
     ASSERT_TRUE(w.has_min && w.has_max);
-    EXPECT_EQ(w.min_w, kClientWidth);
-    EXPECT_EQ(w.min_h, kClientHeight);
-    EXPECT_EQ(w.max_w, kClientWidth);
-    EXPECT_EQ(w.max_h, kClientHeight);
+    EXPECT_EQ(w.min_w, w.width);
+    EXPECT_EQ(w.min_h, w.height);
+    EXPECT_EQ(w.max_w, w.width);
+    EXPECT_EQ(w.max_h, w.height);
 }
 
 // Luminance-like sum of a pixel's channels.
@@ -114,9 +116,10 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
     // What is on screen is the frame itself, not something near it.
     const auto img = app.grab_area();
     ASSERT_TRUE(img);
-    const auto m = App::frames().identify(*img);
+    const FrameBook& book = App::frames(app.scale());
+    const auto m = book.identify(*img);
     ASSERT_GE(m.slot, 0);
-    EXPECT_LT(App::frames().distance(*img, m.slot), 0.5);
+    EXPECT_LT(book.distance(*img, m.slot), 0.5);
 }
 
 TEST(Window, DestroyedByAnotherClientEndsWithOneLineAndStatusOne) {

@@ -15,7 +15,12 @@ namespace {
 
 class ProgramTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    // At the scale the environment asks for; 1 unless a test says otherwise.
+    static void SetUpTestSuite() { use_scale("1"); }
+    static void use_scale(const char* scale) {
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_setenv("SHORTSTROKE_SCALE", scale, 1);
+    }
 
     // Colour of a client pixel, read back from the window's surface.
     SDL_Color at(int x, int y) {
@@ -28,14 +33,17 @@ protected:
         return c;
     }
 
-    // How many pixels of the frame area differ from the decoded frame `slot`.
+    // How many pixels of the frame area differ from the decoded frame `slot`
+    // of the window's scale, which lies at (2, 2) times the scale.
     int differences(int slot) {
-        const auto want = anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
+        const int scale = program.window().scale();
+        const auto want = anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
+                                             anim::PixelOrder::RGBX, scale);
         int wrong = 0;
-        for (int y = 0; y < anim::kFrameHeight; ++y)
-            for (int x = 0; x < anim::kFrameWidth; ++x) {
-                const SDL_Color c = at(2 + x, 2 + y);
-                const auto* p = &want.pixels[(y * anim::kFrameWidth + x) * 4];
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x) {
+                const SDL_Color c = at(2 * scale + x, 2 * scale + y);
+                const auto* p = &want.pixels[(y * want.width + x) * 4];
                 wrong += c.r != p[0] || c.g != p[1] || c.b != p[2];
             }
         return wrong;
@@ -145,6 +153,46 @@ TEST_F(ProgramTest, RunShowsTheNextFrameAndEndsAtAQuitRequest) {
     program.animate();  // shows frame 1, holds it, then the pump sees the quit
     EXPECT_EQ(differences(1), 0);
     EXPECT_EQ(program.state().frame, 1);
+}
+
+// SHORTSTROKE_SCALE=2: the window, its border and its frames at twice the layout's size.
+class DenseProgramTest : public ProgramTest {
+protected:
+    static void SetUpTestSuite() { use_scale("2"); }
+    static void TearDownTestSuite() { use_scale("1"); }
+};
+
+TEST_F(DenseProgramTest, WindowBorderAndFramesAtTwiceTheSize) {
+    ASSERT_EQ(program.window().scale(), 2);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(program.window().sdl(), &w, &h);
+    EXPECT_EQ(w, 2 * control::kClientWidth);
+    EXPECT_EQ(h, 2 * control::kClientHeight);
+    ASSERT_TRUE(program.load());
+    EXPECT_EQ(program.frames()[0].width, 2 * anim::kFrameWidth);
+    EXPECT_EQ(differences(0), 0);
+    for (int s : {5, 17, 1}) {
+        program.window().show(program.frames()[s]);
+        EXPECT_EQ(differences(s), 0) << "slot " << s;
+    }
+    // Every strip of the sunken edge twice as thick and twice as long: each
+    // device pixel the colour of the logical pixel it lies in at scale 1.
+    const auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    const auto edge = [&](int lx, int ly) {
+        // The last strip drawn over a pixel is the one that shows.
+        SDL_Color c{control::kFace.r, control::kFace.g, control::kFace.b, 255};
+        for (const control::EdgeStrip& e : control::kSunkenEdge)
+            if (lx >= e.x && lx < e.x + e.w && ly >= e.y && ly < e.y + e.h)
+                c = {e.colour.r, e.colour.g, e.colour.b, 255};
+        return c;
+    };
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool in_frame = x >= 4 && x < 4 + 2 * anim::kFrameWidth && y >= 4 && y < 4 + 2 * anim::kFrameHeight;
+            if (!in_frame) wrong += !same(at(x, y), edge(x / 2, y / 2));
+        }
+    EXPECT_EQ(wrong, 0) << "border pixels not twice their scale-1 strip";
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/input.h"
 #include "control/area_input.h"
@@ -301,3 +303,60 @@ TEST(Input, ClickAndDoubleClick) {
 }
 
 }  // namespace
+
+// At scale 2 the window reports the pointer in device pixels, twice the
+// layout's: each gesture, given in device pixels to a scale-2 input and in
+// the logical pixels it lies on to a scale-1 input, must leave the same state.
+TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
+    struct Event {
+        Uint32 type;
+        int x, y;  // device pixels at scale 2
+        int lx, ly;  // the logical pixel: what scale 1 is given
+        Uint8 clicks = 1;
+    };
+    const struct {
+        const char* name;
+        std::vector<Event> events;
+    } cases[] = {
+        {"free movement", {{SDL_MOUSEMOTION, 600, 400, 300, 200}}},
+        {"odd device pixel", {{SDL_MOUSEMOTION, 601, 401, 300, 200}}},
+        {"frame's first pixel", {{SDL_MOUSEMOTION, 4, 4, 2, 2}}},
+        {"frame's last pixel", {{SDL_MOUSEMOTION, 1027, 771, 513, 385}}},
+        {"inner border", {{SDL_MOUSEMOTION, 3, 300, 1, 150}}},
+        {"right border", {{SDL_MOUSEMOTION, 1028, 300, 514, 150}}},
+        {"below the frame", {{SDL_MOUSEMOTION, 500, 772, 250, 386}}},
+        {"click on the frame",
+         {{SDL_MOUSEBUTTONDOWN, 5, 5, 2, 2}, {SDL_MOUSEBUTTONUP, 1026, 770, 513, 385}}},
+        {"click on the border", {{SDL_MOUSEBUTTONDOWN, 2, 100, 1, 50}, {SDL_MOUSEBUTTONUP, 2, 100, 1, 50}}},
+        {"drive mode, down then up",
+         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEBUTTONUP, 500, 200, 250, 100},
+          {SDL_MOUSEMOTION, 500, 260, 250, 130}, {SDL_MOUSEMOTION, 500, 258, 250, 129}}},
+        {"captured, left of and above the window",
+         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEMOTION, -1, -3, -1, -2},
+          {SDL_MOUSEMOTION, -40, 100, -20, 50}}},
+        {"captured, past int's ends",
+         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEMOTION, INT_MIN, INT_MAX, INT_MIN / 2, INT_MAX / 2}}},
+    };
+    for (const auto& c : cases) {
+        AnimState device, logical;
+        app::Input at_two{device}, at_one{logical};
+        at_two.set_scale(2);
+        for (const Event& e : c.events) {
+            const bool motion_event = e.type == SDL_MOUSEMOTION;
+            const auto two = at_two.handle(motion_event ? motion(e.x, e.y) : button(e.type, e.x, e.y, e.clicks));
+            const auto one = at_one.handle(motion_event ? motion(e.lx, e.ly) : button(e.type, e.lx, e.ly, e.clicks));
+            EXPECT_EQ(two, one) << c.name;
+        }
+        EXPECT_EQ(device.pace, logical.pace) << c.name;
+        EXPECT_EQ(device.command, logical.command) << c.name;
+        EXPECT_EQ(device.drive_mode, logical.drive_mode) << c.name;
+        EXPECT_EQ(device.last_drive_y, logical.last_drive_y) << c.name;
+    }
+    // The same double-click ends the program at either scale.
+    AnimState s;
+    app::Input input{s};
+    input.set_scale(2);
+    input.handle(button(SDL_MOUSEBUTTONDOWN, 600, 400));
+    input.handle(button(SDL_MOUSEBUTTONUP, 600, 400));
+    EXPECT_EQ(input.handle(button(SDL_MOUSEBUTTONDOWN, 600, 400, 2)), Outcome::End);
+}

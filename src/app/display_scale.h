@@ -1,0 +1,23 @@
+#pragma once
+// The window's scale read off the environment and the display; the choice
+// itself is made in app/scale.h.
+
+#include <SDL.h>
+
+namespace app {
+
+// Before SDL starts. On Windows the program draws for the display's own
+// pixels, monitor by monitor, rather than have Windows enlarge its picture.
+void draw_in_device_pixels();
+
+// The scale of a window not yet shown, on a window system where the program
+// scales for itself (X11, Windows): SHORTSTROKE_SCALE, else GDK_SCALE, the
+// Xft.dpi X resource or the display's DPI. A bad value of either variable is
+// one line on stderr.
+int desktop_scale(SDL_Window* window);
+
+// On Wayland the compositor scales: whether to ask it for a buffer at its
+// output's scale (the window flag), as always unless SHORTSTROKE_SCALE is 1.
+bool wayland_device_pixels();
+
+}  // namespace app
