@@ -43,7 +43,7 @@ public:
     void copy(const anim::Frame& frame) {
         std::uint8_t* to = pixels_.data() + control::kAreaY * kPitch + control::kAreaX * 4;
         for (int y = 0; y < anim::kFrameHeight; ++y)
-            std::memcpy(to + y * kPitch, frame.pixels.data() + y * anim::Frame::kPitch, anim::Frame::kPitch);
+            std::memcpy(to + y * kPitch, frame.pixels.data() + y * frame.pitch(), frame.pitch());
     }
 
     const std::uint8_t* data() const { return pixels_.data(); }
