@@ -21,6 +21,8 @@
 #include "control/area_input.h"
 #include "control/handlers.h"
 #include "control/layout.h"
+#include "control/status.h"
+#include "control/touch_drag.h"
 
 namespace {
 
@@ -67,9 +69,11 @@ private:
 class Program {
 public:
     // Frame 0 is decoded and on the surface at once: the page shows it with
-    // the display, before the first animation-frame callback.
-    Program()
-        : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
+    // the display, before the first animation-frame callback. A `still` start
+    // stays on it until a run command, for people who ask for less motion.
+    explicit Program(bool still)
+        : still_{still},
+          // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
           loading_{pic_, [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }} {
         show(pic_[loading_.next()]);
     }
@@ -85,6 +89,7 @@ public:
             measure_refresh(now);
             if (loading_.next() >= 0) return false;
             animation_.emplace(state_, pic_, refresh_, now);
+            if (still_) state_.command = anim::Command::Stopped;
             due_ = now;
         }
         // Callbacks come once a refresh, a little before or after a deadline
@@ -123,6 +128,31 @@ public:
         return ended_;
     }
 
+    // A finger, in CSS pixels from the display's corner (control/touch_drag.h).
+    bool touch_down(double x, double y, double shown_width) {
+        if (!ended_) touch_.down(x, y, shown_width);
+        return ended_;
+    }
+    bool touch_move(double x, double y) {
+        if (!ended_) touch_.move(x, y);
+        return ended_;
+    }
+    bool touch_up(bool cancelled) {
+        if (!ended_) touch_.up(cancelled);
+        return ended_;
+    }
+    // Before each callback's frame: the next step a drag owes.
+    void feed() {
+        if (!ended_) touch_.feed();
+    }
+
+    // Bits 0-1 the run (0 stopped, 1 forward, 2 backward), bit 2 drive mode,
+    // bit 3 set once every frame is in and the animation runs.
+    int status() const {
+        const control::Status s = control::status(state_);
+        return static_cast<int>(s.run) | s.drive_mode << 2 | animation_.has_value() << 3;
+    }
+
 private:
     static Instant instant(double ms) {
         return Instant{std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(ms))};
@@ -156,6 +186,8 @@ private:
     anim::AnimState state_;
     anim::FrameTable pic_;
     control::AreaInput input_{state_};
+    control::TouchDrag touch_{state_, input_};
+    bool still_;
     anim::Loading loading_;
     std::optional<anim::Animation> animation_;
     Instant due_{};
@@ -174,15 +206,18 @@ extern "C" {
 
 // Starts the program from the beginning, again after it has ended: a new
 // state, an empty display, the frames loaded anew. Returns the canvas's
-// pixels, RGBA, rows of kClientWidth pixels.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start() {
+// pixels, RGBA, rows of kClientWidth pixels. `still`: stay on frame 0 until a run command.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* shortstroke_start(int still) {
     program.reset();  // first, so that its frames' memory serves the new one
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(still != 0);
     return program->pixels();
 }
 
 // The animation-frame callback: 1 when the canvas is to be drawn again.
-EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) { return program->frame(now_ms); }
+EMSCRIPTEN_KEEPALIVE int shortstroke_frame(double now_ms) {
+    program->feed();
+    return program->frame(now_ms);
+}
 // After a callback: milliseconds to sleep before asking for the next one.
 EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->sleep_ms(now_ms); }
 
@@ -195,5 +230,14 @@ EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_down(int button, int x, int y, int 
     return program->down(button, x, y, clicks);
 }
 EMSCRIPTEN_KEEPALIVE int shortstroke_pointer_up(int button, int x, int y) { return program->up(button, x, y); }
+// A finger (touch or pen), in CSS pixels from the display's top-left corner.
+EMSCRIPTEN_KEEPALIVE int shortstroke_touch_down(double x, double y, double shown_width) {
+    return program->touch_down(x, y, shown_width);
+}
+EMSCRIPTEN_KEEPALIVE int shortstroke_touch_move(double x, double y) { return program->touch_move(x, y); }
+EMSCRIPTEN_KEEPALIVE int shortstroke_touch_up(int cancelled) { return program->touch_up(cancelled != 0); }
+
+// The run status, for the page to announce changes (Program::status).
+EMSCRIPTEN_KEEPALIVE int shortstroke_status() { return program->status(); }
 
 }  // extern "C"
