@@ -22,7 +22,11 @@ export const frameCount = 18;
 // The site's files as a plain static server sends them, but for those named
 // in `missing`; `sent` counts the bytes.
 export async function serve(dir = site, missing = []) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+  const types = {
+    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+    '.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
+  };
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
     try {

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { caption, difference, frameCount, height, launch, open, serve, width } from './harness.mjs';
+import { area, caption, difference, frameCount, height, launch, open, serve, width } from './harness.mjs';
 
 let server;
 let browser;
@@ -227,36 +227,67 @@ test('ESC and a double-click end the program; it starts again', async () => {
   await done(p);
 });
 
-test('touch works as the mouse does', async () => {
-  const p = await started({ hasTouch: true, isMobile: true, deviceScaleFactor: 2, viewport: { width: 800, height: 600 } });
+// Touch events as a touch screen sends them, at page (CSS) coordinates; each
+// done once the page has its pointer event (Chromium holds movements back to
+// its next display frame).
+async function touchscreen(p) {
   const cdp = await p.context.newCDPSession(p.page);
-  // A touch event, sent as a touch screen sends it; done once the page has its
-  // pointer event (Chromium holds movements back to its next display frame).
   const pointer = { touchStart: 'pointerdown', touchMove: 'pointermove', touchEnd: 'pointerup' };
-  const touch = (type, ...points) => async () => {
+  const send = async (type, points) => {
     await p.page.evaluate((t) => {
       window.seen = new Promise((r) => display.addEventListener(t, r, { once: true }));
     }, pointer[type]);
-    const touchPoints = points.map((point) => {
-      const [x, y] = p.at(...point);
-      return { x, y };
-    });
-    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y })) });
     await p.page.waitForFunction(() => window.seen.then(() => true), null, { timeout: 5000 });
   };
-  const cases = [
-    ['a finger down on the picture and moving sets the pace', async () => { await touch('touchStart', [100, 100])(); await touch('touchMove', [120, 130])(); }, run(+1, +1, 10), 500],
-    ['lifted over the picture it clicks: drive mode; the run goes on', touch('touchEnd'), run(+1, +1), 100],
-    ['down again and moving down steps forward', async () => { await touch('touchStart', [120, 130])(); await touch('touchMove', [120, 160])(); }, stop(+1), 100],
-    ['moving up steps back', touch('touchMove', [120, 140]), stop(-1), 100],
-    ['lifted, it clicks again: drive mode off, the run resumes', touch('touchEnd'), run(+1, +1), 100],
-  ];
-  for (const [what, act, want, ms] of cases) await expect(p, what, act, want, ms);
-  // A double tap ends the program.
-  await p.page.touchscreen.tap(...p.at(200, 200));
-  await p.page.touchscreen.tap(...p.at(200, 200));
-  await p.page.locator('#ended').waitFor();
-  await done(p);
+  return {
+    // A finger put down at `from`, moved to `to` in `moves` even moves, lifted.
+    async drag(from, to, moves = 6) {
+      await send('touchStart', [from]);
+      for (let i = 1; i <= moves; ++i)
+        await send('touchMove', [[from[0] + ((to[0] - from[0]) * i) / moves, from[1] + ((to[1] - from[1]) * i) / moves]]);
+      await send('touchEnd', []);
+    },
+    async tap(at) {
+      await send('touchStart', [at]);
+      await send('touchEnd', []);
+    },
+  };
+}
+
+const phones = [{ width: 390, height: 844 }, { width: 360, height: 640 }];
+
+test('touch: a drag turns the mechanism by distance without scrolling the page, a tap clicks, a double tap ends', async () => {
+  for (const viewport of phones) {
+    const p = await started({ hasTouch: true, isMobile: true, deviceScaleFactor: 3, viewport });
+    const { page } = p;
+    const screen = await touchscreen(p);
+    const box = await page.locator('#display').boundingBox();
+    const step = (box.width * area.w) / width / frameCount; // an eighteenth of the picture as shown
+    const x0 = box.x + 3 * step, y0 = box.y + box.height / 2;
+    const half = 9 * step + 2;
+    const status = () => page.locator('#status').textContent();
+    const pause = () => new Promise((r) => setTimeout(r, 700)); // two taps further apart than a double tap
+    const cases = [
+      ['a drag right over half the picture: nine steps forward, the run stopped', () => screen.drag([x0, y0], [x0 + half, y0]), stop(...Array(9).fill(+1))],
+      ['back left the same way: nine back', () => screen.drag([x0 + half, y0 + 5], [x0, y0 + 15]), stop(...Array(9).fill(-1))],
+      ['up by three eighteenths: three back', () => screen.drag([x0 + 20, y0 + 40], [x0 + 30, y0 + 40 - 3 * step - 1]), stop(-1, -1, -1)],
+      ['down by two, mostly down: two forward', () => screen.drag([x0, y0 - 40], [x0 + step, y0 - 38 + 2 * step]), stop(+1, +1)],
+      ['a tap: drive mode on, nothing moves', async () => { await pause(); await screen.tap([x0, y0]); }, stop()],
+    ];
+    for (const [what, act, want] of cases) await expect(p, `${viewport.width}: ${what}`, act, want);
+    assert.equal(await page.evaluate(() => scrollY), 0, 'the page did not scroll');
+    assert.equal(await status(), 'Drive mode on. Stopped.');
+    await pause();
+    await screen.tap([x0, y0]);
+    await p.run(100);
+    assert.equal(await status(), 'Drive mode off. Stopped.');
+    await pause();
+    await screen.tap([x0, y0]);
+    await screen.tap([x0, y0]);
+    await page.locator('#ended').waitFor();
+    await done(p);
+  }
 });
 
 test('a page whose program cannot load says so in place of the display', async () => {
