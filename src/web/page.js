@@ -212,9 +212,14 @@
   }
 
   // Once the animation runs, the whole site is cached (sw.js): a reload
-  // without the network runs the page in full. Without it the page still runs.
+  // without the network runs the page in full. Each visit asks for the
+  // worker again, which brings a new build's files and cache; the browser's
+  // own checks come as late as a day after. Without it the page still runs.
   function cacheSite() {
-    navigator.serviceWorker?.register('sw.js').catch((error) => console.info('no offline copy:', error));
+    navigator.serviceWorker
+      ?.register('sw.js')
+      .then((registration) => registration.update())
+      .catch((error) => console.info('offline copy not updated:', error.message));
   }
 
   fit();

@@ -51,13 +51,20 @@ export async function serve(dir = site, missing = []) {
 
 // The system's Chromium, headless, with nothing of its own on the network.
 // Playwright gives it a fresh profile folder (--user-data-dir) of its own.
+const chromiumOptions = {
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
 export function launch() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch(chromiumOptions);
+}
+
+// The same with a profile in `dir`, as a person's browser has, rather than
+// Playwright's private contexts (in which, for one, no app can be installed).
+export function launchWithProfile(dir) {
+  return chromium.launchPersistentContext(dir, chromiumOptions);
 }
 
 // Where each drawing is sampled: a grid over the display area, in canvas pixels.
