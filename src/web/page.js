@@ -203,10 +203,11 @@
   document.getElementById('again').addEventListener('click', start);
 
   // Full screen: the picture alone, as large as the screen allows (the
-  // page's style), where the browser has it.
+  // page's style), where the browser has it. The page shows the button from
+  // the start, so that nothing moves when it turns out to work.
   const fullscreen = document.getElementById('fullscreen');
+  fullscreen.hidden = !document.fullscreenEnabled;
   if (document.fullscreenEnabled) {
-    fullscreen.hidden = false;
     fullscreen.addEventListener('click', () => stage.requestFullscreen().catch((error) => console.info(error)));
     document.addEventListener('fullscreenchange', () => (document.fullscreenElement ? display : fullscreen).focus());
   }
@@ -222,8 +223,19 @@
       .catch((error) => console.info('offline copy not updated:', error.message));
   }
 
+  // The program (its 680 KB of code and frames) is fetched once frame 0's
+  // picture is on screen, or the page has loaded where the browser does not
+  // tell when a picture is shown: on a slow link it then takes none of the
+  // picture's share of the line.
+  const poster = document.getElementById('poster');
+  const shown = new Promise((resolve) => {
+    addEventListener('load', resolve, { once: true });
+    if (PerformanceObserver.supportedEntryTypes?.includes('largest-contentful-paint'))
+      new PerformanceObserver((list) => list.getEntries().some((e) => e.element === poster) && resolve())
+        .observe({ type: 'largest-contentful-paint', buffered: true });
+  });
   fit();
-  createShortstroke({ onAbort: fail }).then((module) => {
+  shown.then(() => createShortstroke({ onAbort: fail })).then((module) => {
     core = module;
     start();
   }, fail);
