@@ -7,8 +7,12 @@ namespace anim {
 
 using namespace std::chrono_literals;
 
-FrameCallbacks::FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode)
-    : s_{s}, pic_{pic}, loading_{pic, std::move(decode)}, refresh_{std::chrono::duration_cast<Duration>(1s) / 60} {
+FrameCallbacks::FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode, bool still)
+    : s_{s},
+      pic_{pic},
+      loading_{pic, std::move(decode)},
+      refresh_{std::chrono::duration_cast<Duration>(1s) / 60},
+      still_{still} {
     loaded_ = loading_.next() + 1;
     show(0);
 }
@@ -22,6 +26,7 @@ bool FrameCallbacks::callback(Instant now) {
             return false;
         }
         animation_.emplace(s_, pic_, refresh_, now);
+        if (still_) s_.command = Command::Stopped;
     }
     // Callbacks come once a refresh, a little before or after a deadline
     // rather than on it: one within a quarter refresh counts as reached, or at

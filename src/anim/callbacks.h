@@ -15,7 +15,9 @@ namespace anim {
 class FrameCallbacks {
 public:
     // Decodes frame 0 at once: it is on display before the first callback.
-    FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode);
+    // A `still` start leaves the animation stopped on frame 0 once loaded
+    // (a page's answer to a wish for less motion) until a run command.
+    FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Frame(int slot)> decode, bool still = false);
 
     // One callback, with its time stamp. While loading, it decodes the next
     // frame (input is handled between callbacks, as the desktop pumps events
@@ -32,6 +34,8 @@ public:
     // The slot on display, and how many slots are decoded (0 .. loaded() - 1).
     int shown() const { return shown_; }
     int loaded() const { return loaded_; }
+    // Every frame is in and the animation runs.
+    bool animating() const { return animation_.has_value(); }
 
     // The display's refresh period: the shortest gap between callbacks while
     // loading (callbacks come on refreshes; a slow one only lengthens a gap),
@@ -52,6 +56,7 @@ private:
     std::optional<Animation> animation_;
     std::optional<Instant> last_callback_;
     Duration refresh_;
+    bool still_;
     bool measured_ = false;
     int loaded_ = 0;
     int shown_ = -1;

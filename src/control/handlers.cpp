@@ -7,7 +7,6 @@ namespace {
 
 using anim::Command;
 
-constexpr std::int32_t kDrivePace = 10'000;
 constexpr float kPointerPaceFactor = 30.0f;
 
 constexpr Binding kBindings[] = {

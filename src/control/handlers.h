@@ -2,6 +2,7 @@
 // The display area's input handlers. They act only by writing the animation
 // state; the loop picks the change up at its next iteration.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -30,6 +31,9 @@ std::span<const Binding> bindings();
 std::optional<anim::Command> command_for(int code);
 
 inline constexpr int kEscape = 27;
+
+// Drive mode's pace: held for less than a display refresh, so each step shows at the next one.
+inline constexpr std::int32_t kDrivePace = 10'000;
 
 // A typed character, after shift and keypad translation (ESC is 27).
 Outcome key_press(anim::AnimState& s, int code);

@@ -22,6 +22,8 @@
 #include "control/area_input.h"
 #include "control/handlers.h"
 #include "control/layout.h"
+#include "control/status.h"
+#include "control/touch_drag.h"
 
 namespace {
 
@@ -68,16 +70,21 @@ struct DeviceLayout {
 class Program {
 public:
     // Frame 0 is decoded at once: the page shows it before the first
-    // animation-frame callback.
-    Program()
+    // animation-frame callback. A `still` start stays on it until a run
+    // command, for people who ask for less motion.
+    explicit Program(bool still)
         : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
-          callbacks_{state_, pic_, [](int slot) {
-                         return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
-                     }} {}
+          callbacks_{state_, pic_,
+                     [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); },
+                     still} {}
 
     // One animation-frame callback, with its time stamp in milliseconds.
-    // True when another frame is to be shown.
-    bool frame(double now_ms) { return callbacks_.callback(instant(now_ms)); }
+    // True when another frame is to be shown. A drag's next step is handed
+    // over first.
+    bool frame(double now_ms) {
+        if (!ended()) touch_.feed();
+        return callbacks_.callback(instant(now_ms));
+    }
 
     // Milliseconds the page may go without animation-frame callbacks. A
     // running animation so costs no more than the desktop's, which sleeps
@@ -106,6 +113,23 @@ public:
     void up(int button, int x, int y) {
         if (!ended()) input_.button_up(button, x, y);
     }
+    // A finger, in CSS pixels from the display's corner (control/touch_drag.h).
+    void touch_down(double x, double y, double shown_width) {
+        if (!ended()) touch_.down(x, y, shown_width);
+    }
+    void touch_move(double x, double y) {
+        if (!ended()) touch_.move(x, y);
+    }
+    void touch_up(bool cancelled) {
+        if (!ended()) touch_.up(cancelled);
+    }
+
+    // Bits 0-1 the run (0 stopped, 1 forward, 2 backward), bit 2 drive mode,
+    // bit 3 set once every frame is in and the animation runs.
+    int status() const {
+        const control::Status s = control::status(state_);
+        return static_cast<int>(s.run) | s.drive_mode << 2 | callbacks_.animating() << 3;
+    }
 
 private:
     static Instant instant(double ms) {
@@ -119,6 +143,7 @@ private:
     anim::AnimState state_;
     anim::FrameTable pic_;
     control::AreaInput input_{state_};
+    control::TouchDrag touch_{state_, input_};
     anim::FrameCallbacks callbacks_;
 };
 
@@ -130,10 +155,11 @@ std::unique_ptr<DeviceLayout> layout;
 extern "C" {
 
 // Starts the program from the beginning, again after it has ended: a new
-// state, frame 0 on display, the frames loaded anew.
-EMSCRIPTEN_KEEPALIVE void shortstroke_start() {
+// state, frame 0 on display, the frames loaded anew. `still`: stay on frame 0
+// until a run command.
+EMSCRIPTEN_KEEPALIVE void shortstroke_start(int still) {
     program.reset();  // first, so that its frames' memory serves the new one
-    program = std::make_unique<Program>();
+    program = std::make_unique<Program>(still != 0);
 }
 
 // The animation-frame callback: 1 when another frame is to be shown.
@@ -167,5 +193,14 @@ EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_down(int button, int x, int y, int
     program->down(button, x, y, clicks);
 }
 EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_up(int button, int x, int y) { program->up(button, x, y); }
+// A finger (touch or pen), in CSS pixels from the display's top-left corner.
+EMSCRIPTEN_KEEPALIVE void shortstroke_touch_down(double x, double y, double shown_width) {
+    program->touch_down(x, y, shown_width);
+}
+EMSCRIPTEN_KEEPALIVE void shortstroke_touch_move(double x, double y) { program->touch_move(x, y); }
+EMSCRIPTEN_KEEPALIVE void shortstroke_touch_up(int cancelled) { program->touch_up(cancelled != 0); }
+
+// The run status, for the page to announce changes (Program::status).
+EMSCRIPTEN_KEEPALIVE int shortstroke_status() { return program->status(); }
 
 }  // extern "C"

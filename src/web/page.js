@@ -8,7 +8,8 @@
   const context = display.getContext('2d', { alpha: false });
   const ended = document.getElementById('ended');
   const failed = document.getElementById('failed');
-  const commands = document.querySelectorAll('#commands button');
+  const commands = document.querySelectorAll('#commands button[data-key]');
+  const stage = document.getElementById('stage');
   // The display's own size in its own pixels, as the page gives it; the
   // canvas's backing store is then sized to the device pixels it covers.
   const own = { width: display.width, height: display.height };
@@ -175,6 +176,7 @@
     pending = null;
     if (!running()) return;
     if (call('_shortstroke_frame', now)) draw();
+    announce();
     if (!running()) return;
     prepare();
     // Far from the next frame the page sleeps: no callback each refresh.
@@ -184,11 +186,15 @@
   }
 
   function start() {
-    call('_shortstroke_start');
+    // Asked for less motion, the page starts still on frame 0; the run commands start it.
+    call('_shortstroke_start', matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0);
     reflect();
     if (!running()) return;
     prepare();
     paint();
+    stage.removeAttribute('data-loading');
+    said = null;
+    announce();
     display.focus();
     clearTimeout(pending?.timer);
     cancelAnimationFrame(pending?.frame);
@@ -199,15 +205,46 @@
   function input(name, ...args) {
     if (!running()) return;
     call(name, ...args);
-    if (running() || core === null) return;
+    if (running()) return announce();
+    if (core === null) return;
     reflect();
+    status.textContent = 'Ended.';
     document.getElementById('again').focus();
+  }
+
+  // The live region says what changed, never once a frame: the program's
+  // run status is asked for after every input and callback, and said only
+  // when it differs from the last. Until the animation runs, the page shows
+  // that it is loading.
+  const status = document.getElementById('status');
+  const loading = document.getElementById('loading');
+  let said = null;
+  function announce() {
+    if (!running()) return;
+    const now = call('_shortstroke_status');
+    const animating = (now & 8) !== 0;
+    loading.hidden = animating;
+    if (!animating || now === said) return;
+    if (said === null) cacheSite();
+    const run = ['Stopped.', 'Running forward.', 'Running backward.'][now & 3];
+    const drive = (now & 4) !== 0;
+    const switched = said !== null && drive !== ((said & 4) !== 0);
+    status.textContent = drive || switched ? `Drive mode ${drive ? 'on' : 'off'}. ${run}` : run;
+    said = now;
   }
 
   // A typed character: a key whose name is one character is that character
   // (the keypad's too); ESC has its own name. Browser shortcuts stay theirs.
-  display.addEventListener('keydown', (e) => {
+  // Keys count from anywhere on the page, but a focused button keeps Space
+  // and Enter, which press it: one key press never acts twice. ESC in full
+  // screen is the browser's, to leave full screen; the program goes on.
+  document.addEventListener('keydown', (e) => {
     if ((e.ctrlKey || e.altKey || e.metaKey) && !e.getModifierState('AltGraph')) return;
+    if ((e.key === ' ' || e.key === 'Enter') && e.target instanceof Element && e.target.closest('button')) return;
+    if (e.key === 'Escape' && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
     const characters = [...e.key];
     let code;
     if (e.key === 'Escape') code = 27;
@@ -226,17 +263,17 @@
     ];
   }
 
-  // Pointer events, so that a touch screen works as a mouse does: a finger
-  // down is a button held, lifted it is released. Only the first finger counts.
+  // The mouse's pointer events; a finger or a pen goes its own way (below).
+  const mouse = (e) => e.isPrimary && e.pointerType === 'mouse';
   display.addEventListener('pointermove', (e) => {
-    if (!e.isPrimary) return;
+    if (!mouse(e)) return;
     // Every movement, not only the last of each display frame: drive mode
     // steps by the direction of each.
     const moves = e.getCoalescedEvents ? e.getCoalescedEvents() : [];
     for (const m of moves.length ? moves : [e]) input('_shortstroke_pointer_move', ...at(m));
   });
   display.addEventListener('pointerdown', (e) => {
-    if (!e.isPrimary) return;
+    if (!mouse(e)) return;
     e.preventDefault();
     display.focus();
     // Held over the frame, the pointer is followed anywhere until released.
@@ -247,23 +284,72 @@
   // release, as a double-click of its own: that press again, counted as the second.
   display.addEventListener('dblclick', (e) => input('_shortstroke_pointer_down', e.button, ...at(e), 2));
   display.addEventListener('pointerup', (e) => {
-    if (!e.isPrimary) return;
+    if (!mouse(e)) return;
     input('_shortstroke_pointer_up', e.button, ...at(e));
   });
+
+  // A finger turns the mechanism by distance and taps for a click, by the
+  // C++'s rules (control/touch_drag.h), in CSS pixels from the display's
+  // corner. Only the first finger counts; the page does not scroll under it
+  // (touch-action: none). A double tap is the browser's dblclick, above.
+  const finger = (e) => e.isPrimary && e.pointerType !== 'mouse';
+  function touchAt(e) {
+    const box = display.getBoundingClientRect();
+    return [e.clientX - box.left, e.clientY - box.top, box.width];
+  }
+  display.addEventListener('pointerdown', (e) => {
+    if (!finger(e)) return;
+    e.preventDefault();
+    display.setPointerCapture(e.pointerId);
+    input('_shortstroke_touch_down', ...touchAt(e));
+  });
+  display.addEventListener('pointermove', (e) => {
+    if (finger(e)) input('_shortstroke_touch_move', ...touchAt(e).slice(0, 2));
+  });
+  display.addEventListener('pointerup', (e) => finger(e) && input('_shortstroke_touch_up', 0));
+  display.addEventListener('pointercancel', (e) => finger(e) && input('_shortstroke_touch_up', 1));
   // A right click is a click here too, not a menu.
   display.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  for (const button of commands) {
-    button.addEventListener('click', () => {
-      input('_shortstroke_key', button.dataset.key.codePointAt(0));
-      // The keys go on working after a button.
-      if (running()) display.focus();
-    });
-  }
+  // A button keeps the focus: the keys work from anywhere.
+  for (const button of commands)
+    button.addEventListener('click', () => input('_shortstroke_key', button.dataset.key.codePointAt(0)));
   document.getElementById('again').addEventListener('click', start);
 
+  // Full screen: the picture alone, as large as the screen allows (the
+  // page's style), where the browser has it. The page shows the button from
+  // the start, so that nothing moves when it turns out to work.
+  const fullscreen = document.getElementById('fullscreen');
+  fullscreen.hidden = !document.fullscreenEnabled;
+  if (document.fullscreenEnabled) {
+    fullscreen.addEventListener('click', () => stage.requestFullscreen().catch((error) => console.info(error)));
+    document.addEventListener('fullscreenchange', () => (document.fullscreenElement ? display : fullscreen).focus());
+  }
+
+  // Once the animation runs, the whole site is cached (sw.js): a reload
+  // without the network runs the page in full. Each visit asks for the
+  // worker again, which brings a new build's files and cache; the browser's
+  // own checks come as late as a day after. Without it the page still runs.
+  function cacheSite() {
+    navigator.serviceWorker
+      ?.register('sw.js')
+      .then((registration) => registration.update())
+      .catch((error) => console.info('offline copy not updated:', error.message));
+  }
+
+  // The program (its 680 KB of code and frames) is fetched once frame 0's
+  // picture is on screen, or the page has loaded where the browser does not
+  // tell when a picture is shown: on a slow link it then takes none of the
+  // picture's share of the line.
+  const poster = document.getElementById('poster');
+  const shown = new Promise((resolve) => {
+    addEventListener('load', resolve, { once: true });
+    if (PerformanceObserver.supportedEntryTypes?.includes('largest-contentful-paint'))
+      new PerformanceObserver((list) => list.getEntries().some((e) => e.element === poster) && resolve())
+        .observe({ type: 'largest-contentful-paint', buffered: true });
+  });
   watch();
-  createShortstroke({ onAbort: fail }).then((module) => {
+  shown.then(() => createShortstroke({ onAbort: fail })).then((module) => {
     core = module;
     start();
   }, fail);

@@ -23,7 +23,11 @@ export const frameCount = 18;
 // The site's files as a plain static server sends them, but for those named
 // in `missing`; `sent` counts the bytes, `asked` lists the paths asked for.
 export async function serve(dir = site, missing = []) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png', '.jpg': 'image/jpeg' };
+  const types = {
+    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+    '.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
+  };
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
     server.asked.push(path);
@@ -50,13 +54,20 @@ export async function serve(dir = site, missing = []) {
 
 // The system's Chromium, headless, with nothing of its own on the network.
 // Playwright gives it a fresh profile folder (--user-data-dir) of its own.
+const chromiumOptions = {
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
 export function launch() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch(chromiumOptions);
+}
+
+// The same with a profile in `dir`, as a person's browser has, rather than
+// Playwright's private contexts (in which, for one, no app can be installed).
+export function launchWithProfile(dir) {
+  return chromium.launchPersistentContext(dir, chromiumOptions);
 }
 
 // Where each frame is sampled: a grid over it, in its own pixels (times its

@@ -4,8 +4,14 @@
 // it, so each case's frames are exact.
 
 import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { area, caption, difference, frameCount, height, launch, open, referenceFrames, serve, width } from './harness.mjs';
+import {
+  area, caption, difference, frameCount, height, launch, launchWithProfile, open, referenceFrames, serve, site, width,
+} from './harness.mjs';
 
 let server;
 let browser;
@@ -227,36 +233,74 @@ test('ESC and a double-click end the program; it starts again', async () => {
   await done(p);
 });
 
-test('touch works as the mouse does', async () => {
-  const p = await started({ hasTouch: true, isMobile: true, deviceScaleFactor: 2, viewport: { width: 800, height: 600 } });
+// The promise's value, or a failure after `ms` of real time.
+function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`${what}: not within ${ms} ms`)), ms)));
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Touch events as a touch screen sends them, at page (CSS) coordinates; each
+// done once the page has its pointer event (Chromium holds movements back to
+// its next display frame).
+async function touchscreen(p) {
   const cdp = await p.context.newCDPSession(p.page);
-  // A touch event, sent as a touch screen sends it; done once the page has its
-  // pointer event (Chromium holds movements back to its next display frame).
   const pointer = { touchStart: 'pointerdown', touchMove: 'pointermove', touchEnd: 'pointerup' };
-  const touch = (type, ...points) => async () => {
+  const send = async (type, points) => {
     await p.page.evaluate((t) => {
       window.seen = new Promise((r) => display.addEventListener(t, r, { once: true }));
     }, pointer[type]);
-    const touchPoints = points.map((point) => {
-      const [x, y] = p.at(...point);
-      return { x, y };
-    });
-    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
-    await p.page.waitForFunction(() => window.seen.then(() => true), null, { timeout: 5000 });
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y })) });
+    await within(5000, p.page.evaluate(() => window.seen), `${type}'s ${pointer[type]}`);
   };
-  const cases = [
-    ['a finger down on the picture and moving sets the pace', async () => { await touch('touchStart', [100, 100])(); await touch('touchMove', [120, 130])(); }, run(+1, +1, 10), 500],
-    ['lifted over the picture it clicks: drive mode; the run goes on', touch('touchEnd'), run(+1, +1), 100],
-    ['down again and moving down steps forward', async () => { await touch('touchStart', [120, 130])(); await touch('touchMove', [120, 160])(); }, stop(+1), 100],
-    ['moving up steps back', touch('touchMove', [120, 140]), stop(-1), 100],
-    ['lifted, it clicks again: drive mode off, the run resumes', touch('touchEnd'), run(+1, +1), 100],
-  ];
-  for (const [what, act, want, ms] of cases) await expect(p, what, act, want, ms);
-  // A double tap ends the program.
-  await p.page.touchscreen.tap(...p.at(200, 200));
-  await p.page.touchscreen.tap(...p.at(200, 200));
-  await p.page.locator('#ended').waitFor();
-  await done(p);
+  return {
+    // A finger put down at `from`, moved to `to` in `moves` even moves, lifted.
+    async drag(from, to, moves = 6) {
+      await send('touchStart', [from]);
+      for (let i = 1; i <= moves; ++i)
+        await send('touchMove', [[from[0] + ((to[0] - from[0]) * i) / moves, from[1] + ((to[1] - from[1]) * i) / moves]]);
+      await send('touchEnd', []);
+    },
+    async tap(at) {
+      await send('touchStart', [at]);
+      await send('touchEnd', []);
+    },
+  };
+}
+
+const phones = [{ width: 390, height: 844 }, { width: 360, height: 640 }];
+
+test('touch: a drag turns the mechanism by distance without scrolling the page, a tap clicks, a double tap ends', async () => {
+  for (const viewport of phones) {
+    const p = await started({ hasTouch: true, isMobile: true, deviceScaleFactor: 3, viewport });
+    const { page } = p;
+    const screen = await touchscreen(p);
+    const box = await page.locator('#display').boundingBox();
+    const step = (box.width * area.w) / width / frameCount; // an eighteenth of the picture as shown
+    const x0 = box.x + 3 * step, y0 = box.y + box.height / 2;
+    const half = 9 * step + 2;
+    const status = () => page.locator('#status').textContent();
+    const pause = () => new Promise((r) => setTimeout(r, 700)); // two taps further apart than a double tap
+    const cases = [
+      ['a drag right over half the picture: nine steps forward, the run stopped', () => screen.drag([x0, y0], [x0 + half, y0]), stop(...Array(9).fill(+1))],
+      ['back left the same way: nine back', () => screen.drag([x0 + half, y0 + 5], [x0, y0 + 15]), stop(...Array(9).fill(-1))],
+      ['up by three eighteenths: three back', () => screen.drag([x0 + 20, y0 + 40], [x0 + 30, y0 + 40 - 3 * step - 1]), stop(-1, -1, -1)],
+      ['down by two, mostly down: two forward', () => screen.drag([x0, y0 - 40], [x0 + step, y0 - 38 + 2 * step]), stop(+1, +1)],
+      ['a tap: drive mode on, nothing moves', async () => { await pause(); await screen.tap([x0, y0]); }, stop()],
+    ];
+    for (const [what, act, want] of cases) await expect(p, `${viewport.width}: ${what}`, act, want);
+    assert.equal(await page.evaluate(() => scrollY), 0, 'the page did not scroll');
+    assert.equal(await status(), 'Drive mode on. Stopped.');
+    await pause();
+    await screen.tap([x0, y0]);
+    await p.run(100);
+    assert.equal(await status(), 'Drive mode off. Stopped.');
+    await pause();
+    await screen.tap([x0, y0]);
+    await screen.tap([x0, y0]);
+    await page.locator('#ended').waitFor();
+    await done(p);
+  }
 });
 
 test('a page whose program cannot load says so in place of the display', async () => {
@@ -427,4 +471,257 @@ test('without the frames at twice the density a dense screen shows the others, s
   assert.deepEqual(await p.frames(), [0, 1], 'the animation runs');
   await done(p);
   await partial.close();
+});
+
+test('on any screen from 320 px: no sideways scrolling, the whole picture in its shape, controls of at least 44 px', async () => {
+  const cases = [
+    // viewport, the least width the picture is shown at
+    [{ width: 390, height: 844 }, 300],
+    [{ width: 360, height: 640 }, 300],
+    [{ width: 320, height: 568 }, 280],
+    [{ width: 844, height: 390 }, 300], // a phone on its side
+    [{ width: 1280, height: 720 }, width], // no smaller than its natural size where there is room
+  ];
+  for (const [viewport, least] of cases) {
+    const p = await open(browser, server.url, { clock: false, options: { viewport, hasTouch: true, isMobile: viewport.width < 1000 } });
+    const seen = await p.page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      return {
+        scrollWidth: document.documentElement.scrollWidth,
+        picture: box(display),
+        caption: { box: box(document.querySelector('h1')), lines: document.querySelector('h1').getClientRects().length },
+        controls: [...document.querySelectorAll('button')].filter((b) => b.checkVisibility()).map((b) => [b.textContent, box(b)]),
+      };
+    });
+    const what = `${viewport.width}x${viewport.height}`;
+    assert.ok(seen.scrollWidth <= viewport.width, `${what}: ${seen.scrollWidth} px wide`);
+    const { picture } = seen;
+    assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= viewport.width && picture.bottom <= viewport.height,
+      `${what}: the picture ${JSON.stringify(picture)} is not wholly on screen`);
+    assert.ok(picture.width >= least, `${what}: the picture is ${picture.width} px wide`);
+    assert.ok(Math.abs(picture.width / picture.height - width / height) < 0.01, `${what}: the picture's shape`);
+    assert.ok(seen.caption.box.right <= viewport.width, `${what}: the caption wraps`);
+    assert.equal(seen.controls.length, 5, `${what}: the four commands and full screen`);
+    for (const [name, b] of seen.controls) assert.ok(b.width >= 44 && b.height >= 44, `${what}: ${name} is ${b.width} x ${b.height}`);
+    await done(p);
+  }
+});
+
+test('keys from anywhere on the page; a focused button keeps Space, which presses it once; buttons keep the focus', async () => {
+  const p = await started();
+  const { page } = p;
+  const button = (name) => page.getByRole('button', { name });
+  const focused = () => page.evaluate(() => document.activeElement.textContent || document.activeElement.id);
+  const cases = [
+    ['. after a click on the caption', async () => { await page.locator('h1').click(); await page.keyboard.press('.'); }, stop(+1)],
+    ['+ after a click on the margin', async () => { await page.mouse.click(width + 300, 5); await page.keyboard.press('+'); }, run(+2, +1)],
+    ['a button keeps the focus: Step forward stops the run', async () => {
+      await button('Step forward').click();
+      assert.equal(await focused(), 'Step forward (*)');
+    }, stop()],
+    ['/ with the button focused', () => page.keyboard.press('/'), stop(-1)],
+    // Held long enough for a frame between press and release: Space as a step
+    // and the button's click would show two moves.
+    ['Space on a focused Step back presses it, and only that', async () => {
+      await button('Step back').focus();
+      await page.keyboard.down('Space');
+      await p.run(300);
+      await page.keyboard.up('Space');
+    }, stop(-1)],
+    ['Enter on a focused Run forward presses it', () => button('Run forward').press('Enter'), run(+2, +1)],
+    ['Tab onto the next button, then -', async () => { await page.keyboard.press('Tab'); await page.keyboard.press('-'); }, run(-2, -1)],
+    ['Ctrl and Alt shortcuts stay the browser\'s: the run goes on', () => page.keyboard.press('Control+.').then(() => page.keyboard.press('Alt+.')), run(-1, -1)],
+  ];
+  for (const [what, act, want] of cases) await expect(p, what, act, want);
+  await page.locator('h1').click();
+  await page.keyboard.press('Escape');
+  await page.locator('#ended').waitFor();
+  await done(p);
+});
+
+test('asked for less motion, the page starts still on frame 0; the run commands start it', async () => {
+  const p = await open(browser, server.url, { options: { reducedMotion: 'reduce' } });
+  await p.run(2000);
+  assert.deepEqual(await p.frames(), [0], 'frame 0 and nothing after it');
+  assert.equal(await p.page.locator('#status').textContent(), 'Stopped.');
+  p.current = 0;
+  await expect(p, '+ runs', () => p.page.keyboard.press('+'), run(+2, +1));
+  await expect(p, 'Run back runs back', () => p.page.getByRole('button', { name: 'Run back' }).click(), run(-2, -1));
+  await done(p);
+});
+
+test('the live region says each change of state, and nothing while it stays', async () => {
+  const p = await started();
+  const { page } = p;
+  const region = page.getByRole('status');
+  assert.equal(await region.getAttribute('aria-live') ?? 'polite', 'polite');
+  await page.evaluate(() => {
+    window.said = [];
+    new MutationObserver(() => window.said.push(document.getElementById('status').textContent))
+      .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+  });
+  const cases = [
+    ['running, for two seconds', async () => {}, []],
+    ['/', () => page.keyboard.press('/'), ['Stopped.']],
+    ['-', () => page.keyboard.press('-'), ['Running backward.']],
+    ['a second -', () => page.keyboard.press('-'), []],
+    ['+', () => page.keyboard.press('+'), ['Running forward.']],
+    ['a click', () => page.mouse.click(...p.at(100, 100)), ['Drive mode on. Running forward.']],
+    ['a movement in drive mode', () => page.mouse.move(...p.at(100, 150)), ['Drive mode on. Stopped.']],
+    ['a click', () => page.mouse.click(...p.at(100, 150)), ['Drive mode off. Running forward.']],
+    ['ESC', () => page.keyboard.press('Escape'), ['Ended.']],
+  ];
+  for (const [what, act, want] of cases) {
+    await act();
+    await p.run(2000);
+    assert.deepEqual(await page.evaluate(() => window.said.splice(0)), want, what);
+  }
+  await done(p);
+});
+
+test('accessibility: axe finds nothing serious, the picture is a named image with its keys described, the focus ring shows', async () => {
+  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+  for (const colorScheme of ['light', 'dark']) {
+    // Real time: axe waits on timers of its own.
+    const p = await open(browser, server.url, { clock: false, options: { colorScheme } });
+    const { page } = p;
+    await page.locator('#status').filter({ hasText: 'Running' }).waitFor();
+    const picture = page.getByRole('img', { name: /mechanism/ });
+    assert.equal(await picture.getAttribute('id'), 'display');
+    assert.doesNotMatch(await picture.getAttribute('aria-label'), /key|Esc/i, 'the name says what it shows, not the keys');
+    assert.match(await page.locator(`#${await picture.getAttribute('aria-describedby')}`).textContent(), /Keys:[^]*Esc/);
+    await page.addScriptTag({ path: axe });
+    const found = await page.evaluate(async () => (await window.axe.run()).violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) })));
+    const serious = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    assert.deepEqual(serious, [], `${colorScheme}: ${JSON.stringify(serious)}`);
+    await page.keyboard.press('Tab');
+    const ring = await page.evaluate(() => {
+      const s = getComputedStyle(document.activeElement);
+      return { name: document.activeElement.textContent, style: s.outlineStyle, width: parseFloat(s.outlineWidth) };
+    });
+    assert.ok(ring.style !== 'none' && ring.width >= 2, `${colorScheme}: the focus ring on ${ring.name}: ${JSON.stringify(ring)}`);
+    await done(p);
+  }
+});
+
+test('full screen shows the picture as large as the screen allows; ESC leaves it and the program goes on', async () => {
+  const p = await started({ viewport: { width: 800, height: 500 }, screen: { width: 1200, height: 700 } });
+  const { page } = p;
+  await page.getByRole('button', { name: 'Full screen' }).click();
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+  const [w, h, vw, vh] = await page.evaluate(() => {
+    const b = display.getBoundingClientRect();
+    return [b.width, b.height, innerWidth, innerHeight];
+  });
+  assert.ok(Math.abs(Math.min(vw, (vh * width) / height) - w) < 1 && Math.abs(w / h - width / height) < 0.01,
+    `${w} x ${h} on a ${vw} x ${vh} screen`);
+  await p.drawn();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.fullscreenElement);
+  await p.run(1000);
+  assert.ok((await p.frames()).length >= 4, 'still running');
+  assert.ok(await page.locator('#ended').isHidden());
+  await done(p);
+});
+
+test('installable: the manifest, its icons, the page\'s icons and preview tags, no installability error', async () => {
+  const p = await open(browser, server.url, { clock: false });
+  const { page } = p;
+  const head = await page.evaluate(() => {
+    const attr = (selector, name) => document.querySelector(selector)?.getAttribute(name);
+    return {
+      description: attr('meta[name=description]', 'content'),
+      themeColour: attr('meta[name=theme-color]', 'content'),
+      manifest: attr('link[rel=manifest]', 'href'),
+      icons: [...document.querySelectorAll('link[rel=icon], link[rel=apple-touch-icon]')].map((l) => [l.href, l.sizes.value]),
+      preview: ['og:title', 'og:description', 'og:image'].map((n) => attr(`meta[property="${n}"]`, 'content'))
+        .concat(['twitter:card', 'twitter:image'].map((n) => attr(`meta[name="${n}"]`, 'content'))),
+      previewImage: new URL(attr('meta[property="og:image"]', 'content'), location).href,
+    };
+  });
+  assert.ok(head.description?.length > 40, 'a description');
+  assert.match(head.themeColour, /^#[0-9a-f]{6}$/i);
+  assert.ok(head.preview.every((v) => v), `preview tags ${head.preview}`);
+  assert.ok(head.icons.some(([href]) => href.endsWith('apple-touch-icon.png')));
+  const manifestUrl = new URL(head.manifest, server.url).href;
+  const manifest = await (await fetch(manifestUrl)).json();
+  assert.equal(manifest.display, 'standalone');
+  for (const key of ['name', 'short_name', 'start_url', 'theme_color', 'background_color']) assert.ok(manifest[key], key);
+  assert.ok(manifest.icons.some((i) => i.purpose === 'maskable' && i.sizes === '512x512'), 'a maskable icon');
+  // Every picture named is there, of the size it is said to be.
+  const pictures = [...head.icons, ...manifest.icons.map((i) => [new URL(i.src, manifestUrl).href, i.sizes]), [head.previewImage, `${area.w}x${area.h}`]];
+  for (const [href, sizes] of pictures) {
+    const response = await fetch(href);
+    assert.equal(response.status, 200, href);
+    const bytes = Buffer.from(await response.arrayBuffer());
+    assert.equal(pictureSize(bytes), sizes, href);
+  }
+  await done(p);
+
+  const profile = mkdtempSync(join(tmpdir(), 'shortstroke-profile-'));
+  const own = await launchWithProfile(profile);
+  try {
+    const [tab] = own.pages();
+    await tab.goto(server.url);
+    await tab.locator('#status').filter({ hasText: 'Running' }).waitFor();
+    const { installabilityErrors } = await (await own.newCDPSession(tab)).send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+  } finally {
+    await own.close();
+    rmSync(profile, { recursive: true });
+  }
+});
+
+// A PNG's or baseline JPEG's size as "WxH".
+function pictureSize(bytes) {
+  if (bytes.readUInt32BE(0) === 0x89504e47) return `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+  for (let at = 2; at + 9 < bytes.length; at += 2 + bytes.readUInt16BE(at + 2))
+    if (bytes[at + 1] === 0xc0 || bytes[at + 1] === 0xc2) return `${bytes.readUInt16BE(at + 7)}x${bytes.readUInt16BE(at + 5)}`;
+  return 'unknown';
+}
+
+test('offline: once the service worker runs, a reload without the network runs the page in full; a new build replaces its cache', async () => {
+  // A copy of the site, so that a new build can be put in its place.
+  const dir = mkdtempSync(join(tmpdir(), 'shortstroke-site-'));
+  cpSync(site, dir, { recursive: true });
+  const copy = await serve(dir);
+  const p = await open(browser, copy.url, { clock: false });
+  const { page } = p;
+  const cached = () => page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    return caches.keys();
+  });
+  const [first] = await cached();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  const running = async (what) => {
+    await page.waitForFunction(() => window.__draws.length >= 3, null, { polling: 20, timeout: 10000 });
+    const frames = await p.frames();
+    assert.deepEqual(frames.slice(0, 3), [0, 1, 2], `${what}: frames ${frames}`);
+    assert.ok(await page.locator('#failed').isHidden(), what);
+  };
+
+  await p.context.setOffline(true);
+  await page.reload();
+  await running('offline');
+  await assert.rejects(page.evaluate(() => fetch('missing.txt')), 'the network is really gone');
+  assert.deepEqual(p.errors.splice(0), ['console error: Failed to load resource: net::ERR_FAILED'], 'that fetch, and no other');
+  await p.context.setOffline(false);
+
+  // A new build: another page.js, and the worker that names its cache after it.
+  const sw = readFileSync(join(dir, 'sw.js'), 'utf8');
+  writeFileSync(join(dir, 'page.js'), `${readFileSync(join(dir, 'page.js'), 'utf8')}\nwindow.newBuild = true;\n`);
+  writeFileSync(join(dir, 'sw.js'), sw.replace(first, 'shortstroke-newbuild'));
+  await page.reload(); // serves the old build, and finds the new worker
+  // The worker's update, its cache filled and the old one gone.
+  const deadline = Date.now() + 10000;
+  while ((await page.evaluate(() => caches.keys())).join() !== 'shortstroke-newbuild') {
+    assert.ok(Date.now() < deadline, `caches ${await page.evaluate(() => caches.keys())}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await page.reload();
+  await running('the new build');
+  assert.equal(await page.evaluate(() => window.newBuild), true);
+  await done(p);
+  await copy.close();
+  rmSync(dir, { recursive: true });
 });
