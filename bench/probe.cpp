@@ -15,6 +15,13 @@
 //     --keys N          then send N run-backward / run-forward keys and time them
 //     --rss-every S     print the resident memory every S seconds
 //     --server PID      also report the CPU of this process (the X server)
+//     --trace           also report where the start-up's time went: when the
+//                       window was seen, CPU to the first frame (the program's
+//                       and the X server's), the shared objects mapped, and the
+//                       program's own stamps read from its stderr
+//                       ("shortstroke-startup PHASE SECONDS" on the steady
+//                       clock, as shortstroke prints them with
+//                       SHORTSTROKE_TRACE_STARTUP=1)
 //
 // It prints one line of name=value pairs; times in ms, CPU in s, memory in kB.
 
@@ -24,9 +31,11 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
@@ -41,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -244,12 +254,13 @@ int main(int argc, char** argv) {
     int offx = 0, offy = 0, keys = 0;
     pid_t server = 0;
     double seconds = 10, rss_every = 0, threshold = 12;
-    bool corner = false, move = false, border = false;
+    bool corner = false, move = false, border = false, trace = false;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--") break;
-        if (i + 1 >= argc && a != "--corner" && a != "--move" && a != "--border") die("option " + a + " needs a value");
+        const bool flag = a == "--corner" || a == "--move" || a == "--border" || a == "--trace";
+        if (i + 1 >= argc && !flag) die("option " + a + " needs a value");
         if (a == "--refs") refdir = argv[++i];
         else if (a == "--offset") std::sscanf(argv[++i], "%d,%d", &offx, &offy);
         else if (a == "--scale") scale = std::atoi(argv[++i]) == 2 ? 2 : 1;
@@ -260,6 +271,7 @@ int main(int argc, char** argv) {
         else if (a == "--server") server = std::atoi(argv[++i]);
         else if (a == "--corner") corner = true;
         else if (a == "--border") border = true;
+        else if (a == "--trace") trace = true;
         else if (a == "--move") corner = move = true;
         else die("unknown option " + a);
     }
@@ -275,46 +287,97 @@ int main(int argc, char** argv) {
     scr.pointer(sw - 1, sh - 1);  // away from where any window opens
     XSync(scr.dpy, False);
 
+    // The child notes when it calls exec, so that the cost of forking the probe
+    // (its reference pictures are some megabytes) can be told apart.
+    auto* exec_at = static_cast<Clock::time_point*>(
+        mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    int err_pipe[2] = {-1, -1};
+    if (trace && pipe2(err_pipe, O_CLOEXEC) != 0) die("cannot make a pipe");
+    const double server_at_start = server ? Proc{server}.cpu() : 0;
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (trace) dup2(err_pipe[1], STDERR_FILENO);
+        *exec_at = Clock::now();
         execvp(argv[i + 1], argv + i + 1);
         _exit(127);
     }
     g_child = pid;
     Proc proc{pid};
+    std::string child_err;
+    const auto drain = [&] {
+        if (!trace) return;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(err_pipe[0], buf, sizeof buf)) > 0) child_err.append(buf, static_cast<size_t>(n));
+    };
+    if (trace) {
+        close(err_pipe[1]);
+        fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+    }
 
-    // Until the first frame: look for the window and its picture every millisecond.
+    // Until the window appears: look for it every half millisecond (a few
+    // round trips to the X server).
     Window win = 0;
     int wx = 0, wy = 0, slot = -1;
-    double first_ms = NAN, dist = 0;
+    double first_ms = NAN, window_ms = NAN, dist = 0;
+    while (!win && ms_since(t0) < 20000) {
+        if (!proc.alive()) die("the program ended before showing a window");
+        drain();
+        win = scr.find(wx, wy);
+        if (!win) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (!win) die("no window appeared within 20 s");
+    window_ms = ms_since(t0);
+    // Then the picture is looked at once for what was drawn before, and again
+    // after each drawing the X server reports: grabbing and naming it costs
+    // CPU that the program being started would miss, were it done blindly.
+    Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
+    XSync(scr.dpy, False);
     bool placed = !border;
-    while (ms_since(t0) < 20000) {
+    pollfd xfd{ConnectionNumber(scr.dpy), POLLIN, 0};
+    for (bool look = true; ms_since(t0) < 20000; look = false) {
         if (!proc.alive()) die("the program ended before showing a frame");
-        if (!win) win = scr.find(wx, wy);
+        drain();
+        while (XPending(scr.dpy)) {
+            XEvent e;
+            XNextEvent(scr.dpy, &e);
+            if (e.type != ev_base + XDamageNotify) continue;
+            XDamageSubtract(scr.dpy, damage, None, None);
+            look = true;
+        }
         XWindowAttributes wa;
         int bx = 0, by = 0;
-        if (win && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
+        if (look && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
             scr.find_border(wx, wy, wa.width, wa.height, bx, by)) {
             offx = bx + 2 * scale;
             offy = by + 2 * scale;
             placed = true;
         }
-        if (win && placed) {
+        if (look && placed) {
             slot = scr.identify(wx + offx, wy + offy, dist);
             if (slot >= 0 && dist < threshold) {
                 first_ms = ms_since(t0);
                 break;
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        poll(&xfd, 1, 5);
     }
     if (std::isnan(first_ms)) die("no frame appeared within 20 s (nearest distance " + std::to_string(dist) + ")");
+    // What it took to get there: CPU of the program and of the X server, and
+    // the shared objects the program has mapped.
+    const double cpu_first = proc.cpu();
+    const double server_first = server ? Proc{server}.cpu() - server_at_start : NAN;
+    std::set<std::string> libs;
+    {
+        std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
+        std::string line;
+        while (std::getline(maps, line))
+            if (const auto slash = line.find('/'); slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+                libs.insert(line.substr(slash));
+    }
     const int px = wx + offx, py = wy + offy;
 
-    // Every later drawing into the window arrives as a damage event.
-    Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
-    XSync(scr.dpy, False);
     // SDL drops the motion of a pointer that lands in the window and rests:
     // arrive from a nearby point inside, as a hand would.
     if (corner) {
@@ -375,6 +438,21 @@ int main(int argc, char** argv) {
         watch(200);
     }
     std::printf("first_ms=%.1f", first_ms);
+    if (trace) {
+        drain();
+        std::printf(" exec_ms=%.2f mapped_ms=%.1f libs=%zu cpu_first_ms=%.2f server_cpu_first_ms=%.2f",
+                    std::chrono::duration<double, std::milli>(*exec_at - t0).count(), window_ms, libs.size(),
+                    cpu_first * 1000, server_first * 1000);
+        std::istringstream lines{child_err};
+        std::string line;
+        const double t0_ms = std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count();
+        while (std::getline(lines, line)) {
+            char phase[64];
+            double secs = 0;
+            if (std::sscanf(line.c_str(), "shortstroke-startup %63s %lf", phase, &secs) == 2)
+                std::printf(" trace_%s_ms=%.2f", phase, secs * 1000 - t0_ms);
+        }
+    }
 
     changes.clear();
     damages = unnamed = 0;

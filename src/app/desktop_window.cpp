@@ -7,6 +7,7 @@
 
 #include "app/display_scale.h"
 #include "app/icon.h"
+#include "app/startup_trace.h"
 #include "control/layout.h"
 #include "app/wayland.h"
 #include "app/x11.h"
@@ -80,6 +81,7 @@ WindowPtr create_window() {
     if (on_wayland() && wayland_device_pixels()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, flags)};
     if (!window) throw SdlError{"cannot create the window"};
+    mark_startup("window");
     return window;
 }
 
@@ -114,6 +116,7 @@ DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window(
     SDL_ShowWindow(window_.get());
     order_ = order_for(surface()->format->format);
     redraw();  // the border, before the first frame
+    mark_startup("surface");
 }
 
 DesktopWindow::~DesktopWindow() { SDL_SetEventFilter(nullptr, nullptr); }

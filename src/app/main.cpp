@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/startup_trace.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void show(const std::string& out, const std::string& err) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    app::mark_startup("main");
     const app::CommandLine cl = app::parse_command_line({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!cl.run) {
         show(cl.out, cl.err);

@@ -7,6 +7,7 @@
 
 #include "anim/loop.h"
 #include "anim/stored_frames.h"
+#include "app/startup_trace.h"
 
 namespace app {
 
@@ -21,14 +22,19 @@ void Program::run() {
 
 bool Program::load() {
     const auto decode = [this](int slot) {
+        // Frame 1 is asked for once frame 0 is on screen.
+        if (slot == 1) mark_startup("presented");
         if (slot == 1 && hold_loading_)
             while (window_.wait(std::chrono::seconds{1})) {
             }
         try {
             // At scale 1 the denser set is never read.
             const int scale = window_.scale();
-            return anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
-                                      window_.pixel_order(), scale);
+            if (slot == 0) mark_startup("decoding");
+            anim::Frame frame = anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
+                                                   window_.pixel_order(), scale);
+            if (slot == 0) mark_startup("decoded");
+            return frame;
         } catch (const anim::FrameError& e) {
             throw anim::FrameError{"built-in frame " + std::to_string(slot) + " is damaged: " + e.what()};
         }

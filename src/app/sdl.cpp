@@ -1,6 +1,7 @@
 #include "app/sdl.h"
 
 #include "app/display_scale.h"
+#include "app/startup_trace.h"
 #include "app/x11.h"
 
 #include <sys/stat.h>
@@ -75,6 +76,7 @@ SdlVideo::SdlVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     draw_in_device_pixels();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw SdlError{"cannot open " + display_name(chosen)};
+    mark_startup("video");
 
     const std::string driver = SDL_GetCurrentVideoDriver();
     // Where the window system draws a plain window surface without a GPU (X11's
