@@ -64,9 +64,7 @@ constexpr int kSlots = 18;
 // 4 pixels, or at scale 2 (--scale) 1024x768 every 8, as many samples.
 int scale = 1, frame_w = 512, frame_h = 384, grid = 4;
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 pid_t g_child = 0;  // the program measured, ended with the probe
 
@@ -111,7 +109,8 @@ struct Proc {
     double cpu() const {
         double sum = 0;
         const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-        for (const auto& task : std::filesystem::directory_iterator{dir, std::filesystem::directory_options::skip_permission_denied}) {
+        for (const auto& task :
+             std::filesystem::directory_iterator{dir, std::filesystem::directory_options::skip_permission_denied}) {
             std::ifstream f{task.path() / "schedstat"};
             double ns = 0;
             if (f >> ns) sum += ns / 1e9;
@@ -261,19 +260,32 @@ int main(int argc, char** argv) {
         if (a == "--") break;
         const bool flag = a == "--corner" || a == "--move" || a == "--border" || a == "--trace";
         if (i + 1 >= argc && !flag) die("option " + a + " needs a value");
-        if (a == "--refs") refdir = argv[++i];
-        else if (a == "--offset") std::sscanf(argv[++i], "%d,%d", &offx, &offy);
-        else if (a == "--scale") scale = std::atoi(argv[++i]) == 2 ? 2 : 1;
-        else if (a == "--seconds") seconds = std::atof(argv[++i]);
-        else if (a == "--keys") keys = std::atoi(argv[++i]);
-        else if (a == "--rss-every") rss_every = std::atof(argv[++i]);
-        else if (a == "--threshold") threshold = std::atof(argv[++i]);
-        else if (a == "--server") server = std::atoi(argv[++i]);
-        else if (a == "--corner") corner = true;
-        else if (a == "--border") border = true;
-        else if (a == "--trace") trace = true;
-        else if (a == "--move") corner = move = true;
-        else die("unknown option " + a);
+        if (a == "--refs")
+            refdir = argv[++i];
+        else if (a == "--offset")
+            std::sscanf(argv[++i], "%d,%d", &offx, &offy);
+        else if (a == "--scale")
+            scale = std::atoi(argv[++i]) == 2 ? 2 : 1;
+        else if (a == "--seconds")
+            seconds = std::atof(argv[++i]);
+        else if (a == "--keys")
+            keys = std::atoi(argv[++i]);
+        else if (a == "--rss-every")
+            rss_every = std::atof(argv[++i]);
+        else if (a == "--threshold")
+            threshold = std::atof(argv[++i]);
+        else if (a == "--server")
+            server = std::atoi(argv[++i]);
+        else if (a == "--corner")
+            corner = true;
+        else if (a == "--border")
+            border = true;
+        else if (a == "--trace")
+            trace = true;
+        else if (a == "--move")
+            corner = move = true;
+        else
+            die("unknown option " + a);
     }
     if (i + 1 >= argc) die("no command after --");
     frame_w *= scale;
@@ -373,7 +385,8 @@ int main(int argc, char** argv) {
         std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
         std::string line;
         while (std::getline(maps, line))
-            if (const auto slash = line.find('/'); slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            if (const auto slash = line.find('/');
+                slash != std::string::npos && line.find(".so", slash) != std::string::npos)
                 libs.insert(line.substr(slash));
     }
     const int px = wx + offx, py = wy + offy;
@@ -486,11 +499,10 @@ int main(int argc, char** argv) {
         if (c >= 2 && changes[c].slot == changes[c - 2].slot) ++repeats;
         if (c >= 2) holds.push_back(changes[c].t - changes[c - 1].t);
     }
-    const double fps = (changes.size() >= 2)
-                           ? (changes.size() - 1) * 1000.0 / (changes.back().t - changes.front().t)
-                           : 0;
-    std::printf(" seconds=%.2f shown=%ld fps=%.2f skips=%ld wrap_skips=%ld repeats=%ld damages=%ld unnamed=%ld",
-                rec_s, shown, fps, skips, wrap_skips, repeats, damages, unnamed);
+    const double fps = (changes.size() >= 2) ? (changes.size() - 1) * 1000.0 / (changes.back().t - changes.front().t)
+                                             : 0;
+    std::printf(" seconds=%.2f shown=%ld fps=%.2f skips=%ld wrap_skips=%ld repeats=%ld damages=%ld unnamed=%ld", rec_s,
+                shown, fps, skips, wrap_skips, repeats, damages, unnamed);
     std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
                 shown > 0 ? cpu * 1000 / shown : NAN);
     std::printf(" server_cpu_per_frame_ms=%.3f", shown > 0 ? server_cpu * 1000 / shown : NAN);
@@ -523,8 +535,10 @@ int main(int argc, char** argv) {
                     prev = changes[c].slot;
                 }
             }
-            if (std::isnan(got)) ++missed;
-            else lat.push_back(got);
+            if (std::isnan(got))
+                ++missed;
+            else
+                lat.push_back(got);
         }
         std::printf(" key_median_ms=%.2f key_p90_ms=%.2f key_max_ms=%.2f key_missed=%ld", median(lat),
                     quantile(lat, 0.9), quantile(lat, 1.0), missed);

@@ -14,10 +14,14 @@ using TjHandle = std::unique_ptr<void, TjDeleter>;
 
 int tj_format(PixelOrder order) {
     switch (order) {
-    case PixelOrder::RGBX: return TJPF_RGBX;
-    case PixelOrder::BGRX: return TJPF_BGRX;
-    case PixelOrder::XRGB: return TJPF_XRGB;
-    case PixelOrder::XBGR: return TJPF_XBGR;
+    case PixelOrder::RGBX:
+        return TJPF_RGBX;
+    case PixelOrder::BGRX:
+        return TJPF_BGRX;
+    case PixelOrder::XRGB:
+        return TJPF_XRGB;
+    case PixelOrder::XBGR:
+        return TJPF_XBGR;
     }
     return TJPF_BGRX;
 }
@@ -42,8 +46,8 @@ Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int sca
     Frame frame{order, width, height, {}};
     frame.pixels.resize(static_cast<std::size_t>(frame.pitch()) * height);
     // Warnings count as failures too: they mean damaged data that the decoder patched over.
-    if (tjDecompress2(tj.get(), data, size, frame.pixels.data(), width, frame.pitch(), height,
-                      tj_format(order), TJFLAG_STOPONWARNING) != 0)
+    if (tjDecompress2(tj.get(), data, size, frame.pixels.data(), width, frame.pitch(), height, tj_format(order),
+                      TJFLAG_STOPONWARNING) != 0)
         throw FrameError{std::string{"corrupt JPEG data: "} + tjGetErrorStr2(tj.get())};
     return frame;
 }

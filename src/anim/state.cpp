@@ -33,7 +33,8 @@ void apply_rules(AnimState& s) {
         s.backward_run = false;
         s.command = Command::Stopped;
     }
-    if (s.command != Command::Stopped && !s.backward_run) s.frame = (s.frame + static_cast<int>(s.command)) % kFrameCount;
+    if (s.command != Command::Stopped && !s.backward_run)
+        s.frame = (s.frame + static_cast<int>(s.command)) % kFrameCount;
     if (s.backward_run) s.frame = (s.frame + 17) % kFrameCount;
 }
 

@@ -35,14 +35,14 @@ struct RunState {
 
 // What the handlers write and the loop reads: the whole state of the animation.
 struct AnimState {
-    int frame = 0;                         // the current frame, 0..17
-    Command command = Command::Stopped;    // the run state, or a command waiting for the next iteration
-    bool backward_run = false;             // the run was begun by RunBackward
-    bool forward_run = false;              // the run was begun by RunForward
-    Pace pace = 0;                         // each frame is held for passes(pace) delay passes
-    bool drive_mode = false;               // pointer movements step the frame instead of setting the pace
-    RunState saved;                        // the run when drive mode was switched on
-    float last_drive_y = 0;                // pointer Y at the previous drive-mode movement
+    int frame = 0;                       // the current frame, 0..17
+    Command command = Command::Stopped;  // the run state, or a command waiting for the next iteration
+    bool backward_run = false;           // the run was begun by RunBackward
+    bool forward_run = false;            // the run was begun by RunForward
+    Pace pace = 0;                       // each frame is held for passes(pace) delay passes
+    bool drive_mode = false;             // pointer movements step the frame instead of setting the pace
+    RunState saved;                      // the run when drive mode was switched on
+    float last_drive_y = 0;              // pointer Y at the previous drive-mode movement
 };
 
 // Applies the six stepping rules once, as the top of every loop iteration does.

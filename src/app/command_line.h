@@ -9,9 +9,9 @@
 namespace app {
 
 struct CommandLine {
-    bool run = true;   // open the window; otherwise end at once with `status`
-    std::string out;   // for standard output
-    std::string err;   // for standard error
+    bool run = true;  // open the window; otherwise end at once with `status`
+    std::string out;  // for standard output
+    std::string err;  // for standard error
     int status = 0;
 };
 

@@ -20,10 +20,14 @@ using namespace control;
 // SDL's name for the memory layout of each pixel order.
 Uint32 sdl_format(anim::PixelOrder order) {
     switch (order) {
-    case anim::PixelOrder::RGBX: return SDL_PIXELFORMAT_RGBA32;
-    case anim::PixelOrder::BGRX: return SDL_PIXELFORMAT_BGRA32;
-    case anim::PixelOrder::XRGB: return SDL_PIXELFORMAT_ARGB32;
-    case anim::PixelOrder::XBGR: return SDL_PIXELFORMAT_ABGR32;
+    case anim::PixelOrder::RGBX:
+        return SDL_PIXELFORMAT_RGBA32;
+    case anim::PixelOrder::BGRX:
+        return SDL_PIXELFORMAT_BGRA32;
+    case anim::PixelOrder::XRGB:
+        return SDL_PIXELFORMAT_ARGB32;
+    case anim::PixelOrder::XBGR:
+        return SDL_PIXELFORMAT_ABGR32;
     }
     return SDL_PIXELFORMAT_BGRA32;
 }
@@ -42,8 +46,7 @@ bool same_layout(anim::PixelOrder order, Uint32 surface_format) {
 // showing a frame is a plain copy. Any other surface gets BGRX, which SDL
 // converts on each copy.
 anim::PixelOrder order_for(Uint32 surface_format) {
-    for (auto order : {anim::PixelOrder::BGRX, anim::PixelOrder::RGBX, anim::PixelOrder::XRGB,
-                       anim::PixelOrder::XBGR})
+    for (auto order : {anim::PixelOrder::BGRX, anim::PixelOrder::RGBX, anim::PixelOrder::XRGB, anim::PixelOrder::XBGR})
         if (same_layout(order, surface_format)) return order;
     return anim::PixelOrder::BGRX;
 }
@@ -268,8 +271,8 @@ void DesktopWindow::copy(const anim::Frame& frame) {
     // copy rows instead of converting every pixel (X11's surfaces have no
     // alpha, the decoded formats do).
     const Uint32 from = same_layout(frame.order, s->format->format) ? s->format->format : sdl_format(frame.order);
-    const int converted = SDL_ConvertPixels(w, h, from, frame.pixels.data(), frame.pitch(),
-                                            s->format->format, origin, s->pitch);
+    const int converted = SDL_ConvertPixels(w, h, from, frame.pixels.data(), frame.pitch(), s->format->format, origin,
+                                            s->pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (converted != 0) throw SdlError{"cannot draw the window"};
 }

@@ -60,14 +60,14 @@ private:
     Input& input_;
     WindowPtr window_;
     int scale_ = 1;
-    std::unique_ptr<PixelCanvas> canvas_;  // where SDL's window surface would be enlarged (Wayland at scale 2)
-    _XDisplay* x_display_ = nullptr;      // the window's X connection, where it is on X11
-    anim::PixelOrder order_;              // the window surface's pixel layout
-    SDL_Surface* bordered_ = nullptr;     // the surface the border is drawn on
-    const anim::Frame* shown_ = nullptr;  // the frame on that surface; none before the first
+    std::unique_ptr<PixelCanvas> canvas_;   // where SDL's window surface would be enlarged (Wayland at scale 2)
+    _XDisplay* x_display_ = nullptr;        // the window's X connection, where it is on X11
+    anim::PixelOrder order_;                // the window surface's pixel layout
+    SDL_Surface* bordered_ = nullptr;       // the surface the border is drawn on
+    const anim::Frame* shown_ = nullptr;    // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
-    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
-    bool ending_ = false;    // the user asked to end the program; later input is ignored
+    bool obscured_ = false;                 // the window lies fully under others (where the window system says so)
+    bool ending_ = false;                   // the user asked to end the program; later input is ignored
 };
 
 }  // namespace app

@@ -89,9 +89,9 @@ void deselect_xi(Display* display, Window w, std::initializer_list<int> events) 
 // events are the costly ones in a backlog: Xlib keeps every one it has read
 // in its queue with its data beside it, near 1 KB a movement with both.
 void select_core_movements(Display* display, Window w) {
-    deselect_xi(display, DefaultRootWindow(display),
-                {XI_RawMotion, XI_RawButtonPress, XI_RawButtonRelease, XI_RawTouchBegin, XI_RawTouchUpdate,
-                 XI_RawTouchEnd});
+    deselect_xi(
+        display, DefaultRootWindow(display),
+        {XI_RawMotion, XI_RawButtonPress, XI_RawButtonRelease, XI_RawTouchBegin, XI_RawTouchUpdate, XI_RawTouchEnd});
     deselect_xi(display, w, {XI_Motion});
 }
 
@@ -112,11 +112,11 @@ struct Movement {
 struct Backlog {
     using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
     Display* display = nullptr;
-    WireToEvent convert = nullptr;     // Xlib's own conversion
-    XMotionEvent first{};              // the run's first movement, whose other fields all share
+    WireToEvent convert = nullptr;  // Xlib's own conversion
+    XMotionEvent first{};           // the run's first movement, whose other fields all share
     std::deque<Movement> movements;
-    long run = 0;                      // numbers the placeholder
-    bool put_back = false;             // a movement waits at the head of Xlib's queue
+    long run = 0;           // numbers the placeholder
+    bool put_back = false;  // a movement waits at the head of Xlib's queue
 };
 Backlog backlog;
 
@@ -258,8 +258,8 @@ std::string describe_visual(SDL_Window* window) {
     const auto wm = x11_window(window);
     XWindowAttributes a{};
     if (!wm || XGetWindowAttributes(wm->display, wm->window, &a) == 0 || a.visual == nullptr) return {};
-    static const char* const kClasses[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
-                                           "DirectColor"};
+    static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                           "PseudoColor", "TrueColor", "DirectColor"};
     const int c = a.visual->c_class;
     return "depth " + std::to_string(a.depth) + ", " + (c >= 0 && c < 6 ? kClasses[c] : "unknown class");
 }

@@ -9,18 +9,19 @@ using anim::Command;
 
 constexpr float kPointerPaceFactor = 30.0f;
 
+// One row per command.
+// clang-format off
 constexpr Binding kBindings[] = {
     {'-', Command::RunBackward},
     {'+', Command::RunForward},  {',', Command::RunForward},
     {'/', Command::StepBackward},
     {'*', Command::StepForward}, {' ', Command::StepForward}, {'.', Command::StepForward},
 };
+// clang-format on
 
 }  // namespace
 
-Units to_units(int x, int y) {
-    return {static_cast<float>(x) * 14.882798f / 512.0f, static_cast<float>(y) / 25.6f};
-}
+Units to_units(int x, int y) { return {static_cast<float>(x) * 14.882798f / 512.0f, static_cast<float>(y) / 25.6f}; }
 
 std::span<const Binding> bindings() { return kBindings; }
 

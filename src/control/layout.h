@@ -36,12 +36,12 @@ struct EdgeStrip {
 };
 inline constexpr Rgb kFace{212, 208, 200};
 inline constexpr EdgeStrip kSunkenEdge[] = {
-    {0, 0, kClientWidth, 1, {128, 128, 128}},                    // outer top
-    {0, 0, 1, kClientHeight, {128, 128, 128}},                   // outer left
-    {1, 1, kClientWidth - 2, 1, {64, 64, 64}},                   // inner top
-    {1, 1, 1, kClientHeight - 1, {64, 64, 64}},                  // inner left
-    {kClientWidth - 1, 0, 1, kClientHeight, {255, 255, 255}},    // outer right
-    {kClientWidth - 2, 1, 1, kClientHeight - 1, kFace},          // inner right
+    {0, 0, kClientWidth, 1, {128, 128, 128}},                  // outer top
+    {0, 0, 1, kClientHeight, {128, 128, 128}},                 // outer left
+    {1, 1, kClientWidth - 2, 1, {64, 64, 64}},                 // inner top
+    {1, 1, 1, kClientHeight - 1, {64, 64, 64}},                // inner left
+    {kClientWidth - 1, 0, 1, kClientHeight, {255, 255, 255}},  // outer right
+    {kClientWidth - 2, 1, 1, kClientHeight - 1, kFace},        // inner right
 };
 
 }  // namespace control

@@ -37,10 +37,10 @@ private:
     bool active_ = false;
     bool moved_ = false;  // beyond a tap's slack
     double x0_ = 0, y0_ = 0;
-    double step_ = 1;     // an eighteenth of the picture's shown width
-    double scale_ = 1;    // display pixels per page unit
-    int counted_ = 0;     // steps the current drag has counted
-    int owed_ = 0;        // steps counted and not yet handed over
+    double step_ = 1;   // an eighteenth of the picture's shown width
+    double scale_ = 1;  // display pixels per page unit
+    int counted_ = 0;   // steps the current drag has counted
+    int owed_ = 0;      // steps counted and not yet handed over
     std::optional<anim::Pace> saved_pace_;
 };
 

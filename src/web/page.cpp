@@ -62,7 +62,8 @@ struct DeviceLayout {
         const auto rgb = [](control::Rgb c) { return std::int32_t{c.r} << 16 | c.g << 8 | c.b; };
         strips[0] = {place(0, 0, control::kClientWidth, control::kClientHeight), rgb(control::kFace)};
         int i = 1;
-        for (const control::EdgeStrip& e : control::kSunkenEdge) strips[i++] = {place(e.x, e.y, e.w, e.h), rgb(e.colour)};
+        for (const control::EdgeStrip& e : control::kSunkenEdge)
+            strips[i++] = {place(e.x, e.y, e.w, e.h), rgb(e.colour)};
     }
 };
 
@@ -73,7 +74,7 @@ public:
     // animation-frame callback. A `still` start stays on it until a run
     // command, for people who ask for less motion.
     explicit Program(bool still)
-        : // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
+        :  // RGBX with its fourth byte 255 is ImageData's opaque RGBA.
           callbacks_{state_, pic_,
                      [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); },
                      still} {}

@@ -26,7 +26,8 @@ struct Ended {
 Ended run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{e2e::program_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    e2e::Child child{argv, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}};
+    e2e::Child child{argv,
+                     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}};
     const auto status = child.wait_exit(e2e::Seconds{20});
     if (!status) throw std::runtime_error{"still running after 20 s"};
     return {child.stdout_text(), child.stderr_text(), *status};
@@ -75,10 +76,16 @@ TEST(CommandLine, ArgumentsToOutputAndStatus) {
         const Ended r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         switch (c.out) {
-            case Prints::Nothing:
-            case Prints::StartFailure: EXPECT_EQ(r.out, ""); break;
-            case Prints::Help: EXPECT_EQ(r.out, help.out); break;
-            case Prints::Version: EXPECT_EQ(r.out, "shortstroke " SHORTSTROKE_VERSION "\n"); break;
+        case Prints::Nothing:
+        case Prints::StartFailure:
+            EXPECT_EQ(r.out, "");
+            break;
+        case Prints::Help:
+            EXPECT_EQ(r.out, help.out);
+            break;
+        case Prints::Version:
+            EXPECT_EQ(r.out, "shortstroke " SHORTSTROKE_VERSION "\n");
+            break;
         }
         if (c.out == Prints::StartFailure) {
             // One line naming the program; the reason is the window system's.

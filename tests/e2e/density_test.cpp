@@ -48,8 +48,7 @@ TEST(Density, TwiceTheSizeWithTheDenseFramesInATwiceAsThickBorder) {
     const auto m = book.identify(*area);
     ASSERT_GE(m.slot, 0);
     const double d = book.distance(*area, m.slot);
-    note("the picture at (4, 4) is the 2x frame " + std::to_string(m.slot) + ", mean difference " +
-         std::to_string(d));
+    note("the picture at (4, 4) is the 2x frame " + std::to_string(m.slot) + ", mean difference " + std::to_string(d));
     EXPECT_LT(d, 0.5);
 }
 
@@ -100,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Choice{"OverrideOneOnADenseScreen", true, {{"SHORTSTROKE_SCALE", "1"}}, 1, ""},
         Choice{"OverrideTwoOnAPlainScreen", false, {{"SHORTSTROKE_SCALE", "2"}}, 2, ""},
-        Choice{"BadOverrideKeepsTheDensity", true, {{"SHORTSTROKE_SCALE", "x"}}, 2,
+        Choice{"BadOverrideKeepsTheDensity",
+               true,
+               {{"SHORTSTROKE_SCALE", "x"}},
+               2,
                "shortstroke: SHORTSTROKE_SCALE must be 1 or 2, not \"x\""},
         Choice{"GdkScaleTwoOnAPlainScreen", false, {{"GDK_SCALE", "2"}}, 2, ""},
         Choice{"GdkScaleOneOnADenseScreen", true, {{"GDK_SCALE", "1"}}, 1, ""},

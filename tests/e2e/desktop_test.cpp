@@ -48,10 +48,10 @@ WindowInfo wait_geometry(App& a, const Geometry& g) {
         if (fits()) return *i;
         std::this_thread::sleep_for(Seconds{0.01});
     }
-    ADD_FAILURE() << "the client area did not become " << g.width << "x" << g.height << " at " << g.x << ","
-                  << g.y << "; it is "
-                  << (i ? std::to_string(i->width) + "x" + std::to_string(i->height) + " at " +
-                              std::to_string(i->x) + "," + std::to_string(i->y)
+    ADD_FAILURE() << "the client area did not become " << g.width << "x" << g.height << " at " << g.x << "," << g.y
+                  << "; it is "
+                  << (i ? std::to_string(i->width) + "x" + std::to_string(i->height) + " at " + std::to_string(i->x) +
+                              "," + std::to_string(i->y)
                         : "gone");
     return i.value_or(WindowInfo{});
 }
@@ -80,10 +80,20 @@ const Change kChanges[] = {
     {"Larger", Desktop::Bare, [](App& a) { resize(a, 800, 600); }, restore_size, {800, 600}},
     {"Smaller", Desktop::Bare, [](App& a) { resize(a, 200, 150); }, restore_size, {200, 150}},
     {"OnePixelMore", Desktop::Bare, [](App& a) { resize(a, 517, 387); }, restore_size, {517, 387}},
-    {"OffScreenAndBack", Desktop::Bare, [](App& a) { a.xdo({"windowmove", id_of(a), "-510", "-380"}); },
-     [](App& a) { a.xdo({"windowmove", id_of(a), "100", "100"}); }, {0, 0}},
+    {"OffScreenAndBack",
+     Desktop::Bare,
+     [](App& a) {
+         a.xdo({"windowmove", id_of(a), "-510", "-380"});
+     },
+     [](App& a) {
+         a.xdo({"windowmove", id_of(a), "100", "100"});
+     },
+     {0, 0}},
     // Undecorated in the screen's corner, still at its own size.
-    {"Fullscreen", Desktop::Openbox, [](App& a) { fullscreen(a, 1); }, [](App& a) { fullscreen(a, 0); },
+    {"Fullscreen",
+     Desktop::Openbox,
+     [](App& a) { fullscreen(a, 1); },
+     [](App& a) { fullscreen(a, 0); },
      {kClientWidth, kClientHeight, 0, 0}},
 };
 
@@ -251,7 +261,8 @@ TEST_P(Visuals, ShowTheFramesInTheirColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Visuals,
-                         testing::Values(Visual{"Depth15", {1280, 1024, 15, {}}}, Visual{"Depth16", {1280, 1024, 16, {}}},
+                         testing::Values(Visual{"Depth15", {1280, 1024, 15, {}}},
+                                         Visual{"Depth16", {1280, 1024, 16, {}}},
                                          Visual{"Depth30", {1280, 1024, 30, {}}},
                                          Visual{"DirectColor", {1280, 1024, 24, {"-cc", "5"}}},
                                          Visual{"NoSharedMemory", {1280, 1024, 24, {"-extension", "MIT-SHM"}}}),

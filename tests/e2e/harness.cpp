@@ -178,10 +178,10 @@ Xvfb::Xvfb(const Screen& screen) : screen_{screen} {
     int fds[2];
     if (pipe(fds) != 0) fail("cannot make a pipe");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string size =
-        std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" + std::to_string(screen.depth);
-    std::vector<std::string> argv{xvfb_path(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  size, "-nolisten", "tcp", "-noreset"};
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
+                             std::to_string(screen.depth);
+    std::vector<std::string> argv{xvfb_path(), "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten",
+                                  "tcp",       "-noreset"};
     argv.insert(argv.end(), screen.options.begin(), screen.options.end());
     server_.emplace(argv);
     close(fds[1]);
@@ -250,7 +250,8 @@ std::optional<Window> find_named(Display* dpy, Window w, int depth,
         if (matches(text_property(dpy, children[i], "WM_NAME")) ||
             matches(text_property(dpy, children[i], "_NET_WM_NAME")))
             found = children[i];
-    for (unsigned int i = 0; i < count && !found && depth > 1; ++i) found = find_named(dpy, children[i], depth - 1, matches);
+    for (unsigned int i = 0; i < count && !found && depth > 1; ++i)
+        found = find_named(dpy, children[i], depth - 1, matches);
     if (children != nullptr) XFree(children);
     return found;
 }
@@ -296,7 +297,8 @@ std::optional<Image> XConnection::grab(Window w, int x, int y, int width, int he
     if (xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst && xi->red_mask == 0xff0000 &&
         xi->green_mask == 0xff00 && xi->blue_mask == 0xff) {
         for (int row = 0; row < height; ++row) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(xi->data) + static_cast<long>(row) * xi->bytes_per_line;
+            const auto* p = reinterpret_cast<const std::uint8_t*>(xi->data) +
+                            static_cast<long>(row) * xi->bytes_per_line;
             for (int col = 0; col < width; ++col, p += 4) {
                 *out++ = p[2];
                 *out++ = p[1];
@@ -371,8 +373,8 @@ bool XConnection::managed() const {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
         found = count == 1 && *reinterpret_cast<Window*>(data) != 0;
         XFree(data);
@@ -415,8 +417,8 @@ void XConnection::set_screensaver(int seconds) const {
 
 bool XConnection::screensaver_on() const {
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    const bool on =
-        info != nullptr && XScreenSaverQueryInfo(dpy_, DefaultRootWindow(dpy_), info) && info->state == ScreenSaverOn;
+    const bool on = info != nullptr && XScreenSaverQueryInfo(dpy_, DefaultRootWindow(dpy_), info) &&
+                    info->state == ScreenSaverOn;
     if (info != nullptr) XFree(info);
     return on;
 }
@@ -434,9 +436,7 @@ FrameBook::FrameBook(int scale) : width_{kWidth * scale}, height_{kHeight * scal
     }
 }
 
-Image FrameBook::image(int slot) const {
-    return {width_, height_, rgb_.at(static_cast<std::size_t>(slot))};
-}
+Image FrameBook::image(int slot) const { return {width_, height_, rgb_.at(static_cast<std::size_t>(slot))}; }
 
 FrameBook::Match FrameBook::identify(const Image& img) const {
     if (img.width != width_ || img.height != height_) return {};
@@ -558,9 +558,12 @@ Desktop desktop_from_env() {
 
 const char* name_of(Desktop d) {
     switch (d) {
-    case Desktop::Openbox: return "openbox";
-    case Desktop::Weston: return "weston";
-    case Desktop::Bare: break;
+    case Desktop::Openbox:
+        return "openbox";
+    case Desktop::Weston:
+        return "weston";
+    case Desktop::Bare:
+        break;
     }
     return "bare";
 }
@@ -594,8 +597,10 @@ App::App(Desktop desktop, const Screen& screen) : desktop_{desktop}, xvfb_{scree
     char dir[] = "/tmp/shortstroke-e2e-desktop-XXXXXX";  // mode 0700, as a Wayland runtime folder must be
     if (mkdtemp(dir) == nullptr) fail("cannot make a folder for the desktop");
     shell_dir_ = dir;
-    if (desktop_ == Desktop::Openbox) start_openbox();
-    else start_weston();
+    if (desktop_ == Desktop::Openbox)
+        start_openbox();
+    else
+        start_weston();
 }
 
 App::~App() {
@@ -796,23 +801,34 @@ void App::wait_running() {
 
 const char* name_of(Phase p) {
     switch (p) {
-    case Phase::Loading: return "Loading";
-    case Phase::Running: return "Running";
-    case Phase::Stopped: return "Stopped";
-    case Phase::RunningBackward: return "RunningBackward";
-    case Phase::DriveMode: return "DriveMode";
-    case Phase::FullPace: return "FullPace";
+    case Phase::Loading:
+        return "Loading";
+    case Phase::Running:
+        return "Running";
+    case Phase::Stopped:
+        return "Stopped";
+    case Phase::RunningBackward:
+        return "RunningBackward";
+    case Phase::DriveMode:
+        return "DriveMode";
+    case Phase::FullPace:
+        return "FullPace";
     }
     return "?";
 }
 
 const char* name_of(Ending e) {
     switch (e) {
-    case Ending::Escape: return "Escape";
-    case Ending::DoubleClick: return "DoubleClick";
-    case Ending::CloseControl: return "CloseControl";
-    case Ending::Sigterm: return "Sigterm";
-    case Ending::Sigint: return "Sigint";
+    case Ending::Escape:
+        return "Escape";
+    case Ending::DoubleClick:
+        return "DoubleClick";
+    case Ending::CloseControl:
+        return "CloseControl";
+    case Ending::Sigterm:
+        return "Sigterm";
+    case Ending::Sigint:
+        return "Sigint";
     }
     return "?";
 }
@@ -827,16 +843,23 @@ void App::start_in(Phase phase) {
     launch();
     wait_running();
     switch (phase) {
-    case Phase::Stopped: stop(); break;
-    case Phase::RunningBackward: key("minus"); break;
-    case Phase::DriveMode: enter_drive_mode(); break;
+    case Phase::Stopped:
+        stop();
+        break;
+    case Phase::RunningBackward:
+        key("minus");
+        break;
+    case Phase::DriveMode:
+        enter_drive_mode();
+        break;
     case Phase::FullPace:
         // A pointer has to move within the picture to be seen; it comes to rest
         // on the top-left pixel, where each frame is held one refresh.
         move(8, 8);
         move(0, 0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -849,14 +872,22 @@ void App::enter_drive_mode() {
 
 void App::end_by(Ending ending) {
     switch (ending) {
-    case Ending::Escape: key("Escape"); break;
+    case Ending::Escape:
+        key("Escape");
+        break;
     case Ending::DoubleClick:
         move(256, 192);
         xdo({"click", "--repeat", "2", "--delay", "80", "1"});
         break;
-    case Ending::CloseControl: close(); break;
-    case Ending::Sigterm: child_->signal(SIGTERM); break;
-    case Ending::Sigint: child_->signal(SIGINT); break;
+    case Ending::CloseControl:
+        close();
+        break;
+    case Ending::Sigterm:
+        child_->signal(SIGTERM);
+        break;
+    case Ending::Sigint:
+        child_->signal(SIGINT);
+        break;
     }
 }
 
@@ -977,7 +1008,8 @@ void App::key(const std::string& keysyms) const { xdo(key_args(keysyms)); }
 std::unique_ptr<Child> App::xdo_async(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{xdotool_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Child>(argv, std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_.display()}});
+    return std::make_unique<Child>(argv,
+                                   std::map<std::string, std::optional<std::string>>{{"DISPLAY", xvfb_.display()}});
 }
 
 std::unique_ptr<Child> App::key_async(const std::string& keysyms) const { return xdo_async(key_args(keysyms)); }

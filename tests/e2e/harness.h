@@ -40,8 +40,7 @@ std::string launcher_path();
 class Child {
 public:
     // `env` changes the inherited environment: a value sets, nullopt removes.
-    Child(const std::vector<std::string>& argv,
-          const std::map<std::string, std::optional<std::string>>& env = {});
+    Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -178,8 +177,8 @@ public:
     explicit FrameBook(int scale = 1);
     int width() const { return width_; }
     int height() const { return height_; }
-    static constexpr int kNoMatch = -1;   // no frame is near (the window still blank, say)
-    static constexpr int kNoPicture = -2; // the window could not be read (gone, unmapped)
+    static constexpr int kNoMatch = -1;    // no frame is near (the window still blank, say)
+    static constexpr int kNoPicture = -2;  // the window could not be read (gone, unmapped)
     struct Match {
         int slot = kNoMatch;
         double distance = 0;

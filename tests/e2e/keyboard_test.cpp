@@ -39,9 +39,9 @@ using Keyboard = RunningApp;
 
 struct FromStop {
     const char* name;
-    const char* keys;            // typed within one pump
-    std::vector<int> offsets;    // frames then shown, relative to the stop frame
-    bool runs;                   // keeps moving after them
+    const char* keys;          // typed within one pump
+    std::vector<int> offsets;  // frames then shown, relative to the stop frame
+    bool runs;                 // keeps moving after them
 };
 void PrintTo(const FromStop& c, std::ostream* os) { *os << c.name; }
 
@@ -98,12 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         FromStop{"Space", "space", {1}, false}, FromStop{"Period", "period", {1}, false},
         FromStop{"Slash", "slash", {-1}, false}, FromStop{"KeypadSlash", "KP_Divide", {-1}, false},
         // Other keys do nothing.
-        FromStop{"Letter", "a", {}, false}, FromStop{"Digit", "5", {}, false},
-        FromStop{"Enter", "Return", {}, false}, FromStop{"Backspace", "BackSpace", {}, false},
-        FromStop{"ShiftedLetter", "shift+b", {}, false},
+        FromStop{"Letter", "a", {}, false}, FromStop{"Digit", "5", {}, false}, FromStop{"Enter", "Return", {}, false},
+        FromStop{"Backspace", "BackSpace", {}, false}, FromStop{"ShiftedLetter", "shift+b", {}, false},
         // Of two commands in one pump the last wins; an ignored key is no command.
-        FromStop{"MinusThenPlus", "minus plus", {2, 3}, true},
-        FromStop{"PlusThenSlash", "plus slash", {-1}, false},
+        FromStop{"MinusThenPlus", "minus plus", {2, 3}, true}, FromStop{"PlusThenSlash", "plus slash", {-1}, false},
         FromStop{"PlusThenLetter", "plus a", {2, 3}, true}),
     [](const auto& info) { return std::string{info.param.name}; });
 
@@ -111,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WhileRunning {
     const char* name;
-    const char* run;   // key that started the run; nullptr: the run the program starts with
+    const char* run;  // key that started the run; nullptr: the run the program starts with
     const char* key;
-    int direction;     // of the run
-    int last_step;     // the step the stop key makes on screen, 0 if none beyond the run's own
+    int direction;  // of the run
+    int last_step;  // the step the stop key makes on screen, 0 if none beyond the run's own
 };
 void PrintTo(const WhileRunning& c, std::ostream* os) { *os << c.name; }
 
@@ -154,16 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
     Keyboard, KeyWhileRunning,
     ::testing::Values(
         // The unflagged run at start: a step moves one frame its own way and stops.
-        WhileRunning{"StartRunSpace", nullptr, "space", 1, 0},
-        WhileRunning{"StartRunPeriod", nullptr, "period", 1, 0},
+        WhileRunning{"StartRunSpace", nullptr, "space", 1, 0}, WhileRunning{"StartRunPeriod", nullptr, "period", 1, 0},
         WhileRunning{"StartRunSlash", nullptr, "slash", 1, -1},
         // After + or -, a step only stops the run: never a step against it.
-        WhileRunning{"PlusRunSlash", "plus", "slash", 1, 0},
-        WhileRunning{"PlusRunAsterisk", "plus", "asterisk", 1, 0},
+        WhileRunning{"PlusRunSlash", "plus", "slash", 1, 0}, WhileRunning{"PlusRunAsterisk", "plus", "asterisk", 1, 0},
         WhileRunning{"CommaRunKeypadSlash", "comma", "KP_Divide", 1, 0},
         WhileRunning{"MinusRunAsterisk", "minus", "asterisk", -1, 0},
-        WhileRunning{"MinusRunSpace", "minus", "space", -1, 0},
-        WhileRunning{"MinusRunSlash", "minus", "slash", -1, 0}),
+        WhileRunning{"MinusRunSpace", "minus", "space", -1, 0}, WhileRunning{"MinusRunSlash", "minus", "slash", -1, 0}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 struct Ignored {

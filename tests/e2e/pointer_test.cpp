@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Pointer, FreeMovement,
 
 TEST_F(Pointer, MovementsOffThePictureLeaveThePace) {
     // The border's two pixels on the left, top and right, and beside the window.
-    const Spot off[] = {{"left border", -2, 100},  {"inner left border", -1, 200}, {"top border", 200, -2},
-                        {"inner top border", 300, -1}, {"right border", 512, 150},  {"outer right border", 513, 250},
+    const Spot off[] = {{"left border", -2, 100},          {"inner left border", -1, 200},
+                        {"top border", 200, -2},           {"inner top border", 300, -1},
+                        {"right border", 512, 150},        {"outer right border", 513, 250},
                         {"right of the window", 600, 200}, {"above the window", 256, -60}};
     for (const Spot& s : off) app.move(s.x, s.y);
     const Recording r = app.record(Seconds{1.2});
@@ -102,9 +103,16 @@ TEST_F(Pointer, ClickThenMovementsStepOneFrameEach) {
     std::ostringstream seen;
     seen << f0;
     expect_steps(f0,
-                 {{256, 140, 1}, {256, 180, 1}, {256, 181, 1}, {300, 181, 1},   // down, down, a pixel, sideways
-                  {200, 181, 1}, {200, 150, -1}, {200, 100, -1}, {200, 99, -1},  // sideways, up, up, a pixel
-                  {0, 0, -1}, {0, 383, 1}},                                       // corners
+                 {{256, 140, 1},
+                  {256, 180, 1},
+                  {256, 181, 1},
+                  {300, 181, 1},  // down, down, a pixel, sideways
+                  {200, 181, 1},
+                  {200, 150, -1},
+                  {200, 100, -1},
+                  {200, 99, -1},  // sideways, up, up, a pixel
+                  {0, 0, -1},
+                  {0, 383, 1}},  // corners
                  seen);
     note("drive-mode movements showed: " + seen.str());
 }
@@ -208,7 +216,7 @@ struct Crossing {
     int from_x, from_y;  // where the button is pressed and held, in or out of the window
     int to_x, to_y;      // across the window's edge
     int step;
-    bool at_once;        // the crossing follows the press within the same frame's hold
+    bool at_once;  // the crossing follows the press within the same frame's hold
 };
 void PrintTo(const Crossing& c, std::ostream* os) { *os << c.name; }
 
@@ -275,8 +283,7 @@ TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointer, DoubleClicks,
-                         ::testing::Values(DoubleClick{"Corner", 0, 0, true},
-                                           DoubleClick{"Border", -1, 100, false}),
+                         ::testing::Values(DoubleClick{"Corner", 0, 0, true}, DoubleClick{"Border", -1, 100, false}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
     for (const Shown* s : frames) slots.push_back(s->slot);
     // Holds of the frames seen from start to end, after loading.
     std::vector<double> holds;
-    for (std::size_t i = 1; i + 1 < frames.size(); ++i) holds.push_back((frames[i + 1]->first - frames[i]->first).count());
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i)
+        holds.push_back((frames[i + 1]->first - frames[i]->first).count());
     std::vector<int> expected(slots.size());
     for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
     EXPECT_EQ(slots, expected) << r.describe();
@@ -173,13 +174,13 @@ TEST_P(WithoutDisplay, OneLineOnStderrAndStatusOne) {
     if (env.count("XDG_RUNTIME_DIR")) rmdir(runtime);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, WithoutDisplay,
-    ::testing::Values(NoDisplayCase{"Unset", {}}, NoDisplayCase{"Empty", {{"DISPLAY", ""}}},
-                      NoDisplayCase{"Dead", {{"DISPLAY", "dead"}}},
-                      NoDisplayCase{"DeadWayland",
-                                    {{"WAYLAND_DISPLAY", "shortstroke-e2e-none"}, {"XDG_RUNTIME_DIR", "fresh"}}}),
-    [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Window, WithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"Unset", {}}, NoDisplayCase{"Empty", {{"DISPLAY", ""}}},
+                                           NoDisplayCase{"Dead", {{"DISPLAY", "dead"}}},
+                                           NoDisplayCase{"DeadWayland",
+                                                         {{"WAYLAND_DISPLAY", "shortstroke-e2e-none"},
+                                                          {"XDG_RUNTIME_DIR", "fresh"}}}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 }  // namespace
 }  // namespace e2e

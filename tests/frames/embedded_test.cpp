@@ -11,9 +11,9 @@
 namespace {
 
 struct EmbeddedSet {
-  const char* name;
-  std::span<const std::uint8_t> (*stored)(int slot);
-  std::filesystem::path dir;
+    const char* name;
+    std::span<const std::uint8_t> (*stored)(int slot);
+    std::filesystem::path dir;
 };
 const std::array<EmbeddedSet, 2> kSets = {{
     {"stored_frame", anim::stored_frame, SHORTSTROKE_FRAMES_DIR},
@@ -21,14 +21,14 @@ const std::array<EmbeddedSet, 2> kSets = {{
 }};
 
 TEST(Embedded, EachAccessorHandsOutItsSetsFiles) {
-  for (const EmbeddedSet& set : kSets) {
-    for (int s = 0; s < frames::kSlots; ++s) {
-      const auto file = frames::readFile(frames::framePath(set.dir, s));
-      const auto embedded = set.stored(s);
-      ASSERT_FALSE(file.empty()) << set.dir << " slot " << s;
-      EXPECT_TRUE(std::ranges::equal(embedded, file)) << set.name << "(" << s << ")";
+    for (const EmbeddedSet& set : kSets) {
+        for (int s = 0; s < frames::kSlots; ++s) {
+            const auto file = frames::readFile(frames::framePath(set.dir, s));
+            const auto embedded = set.stored(s);
+            ASSERT_FALSE(file.empty()) << set.dir << " slot " << s;
+            EXPECT_TRUE(std::ranges::equal(embedded, file)) << set.name << "(" << s << ")";
+        }
     }
-  }
 }
 
 }  // namespace

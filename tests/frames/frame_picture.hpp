@@ -18,17 +18,17 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 std::filesystem::path framePath(const std::filesystem::path& dir, int slot);
 
 struct Rgb {
-  int r = 0, g = 0, b = 0;
+    int r = 0, g = 0, b = 0;
 };
 
 struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  Rgb at(int x, int y) const {
-    const auto i = (static_cast<size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const auto i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
 };
 
 std::optional<Picture> decodeJpeg(const std::vector<std::uint8_t>& bytes, std::string& error);
@@ -48,7 +48,7 @@ bool isPart(Rgb c);
 
 // Inclusive pixel box of everything that is not background.
 struct Box {
-  int left = 0, top = 0, right = -1, bottom = -1;
+    int left = 0, top = 0, right = -1, bottom = -1;
 };
 Box mechanismBox(const Picture& pic);
 
@@ -57,7 +57,7 @@ bool isPin(Rgb c);     // pale teal crank pin
 bool isCopper(Rgb c);  // crank webs and shaft
 
 struct Point {
-  double x = 0, y = 0;
+    double x = 0, y = 0;
 };
 
 // Position, along a cylinder's on-screen axis (origin + t * dir, dir a unit
@@ -70,8 +70,8 @@ std::optional<double> pistonEdge(const Picture& pic, Point origin, Point dir);
 
 // Centroid and size of the largest connected patch of one colour class.
 struct Blob {
-  Point centre;
-  int pixels = 0;
+    Point centre;
+    int pixels = 0;
 };
 Blob blob(const Picture& pic, bool (*inClass)(Rgb));
 

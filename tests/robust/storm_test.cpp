@@ -86,12 +86,18 @@ public:
     SDL_Event next() {
         SDL_Event e{};
         const int kind = pick(100);
-        if (kind < 25) text(e);
-        else if (kind < 50) motion(e);
-        else if (kind < 65) button(e);
-        else if (kind < 75) key(e);
-        else if (kind < 90) window(e);
-        else other(e);
+        if (kind < 25)
+            text(e);
+        else if (kind < 50)
+            motion(e);
+        else if (kind < 65)
+            button(e);
+        else if (kind < 75)
+            key(e);
+        else if (kind < 90)
+            window(e);
+        else
+            other(e);
         return e;
     }
 
@@ -101,31 +107,43 @@ private:
     // Coordinates on the frame, near its edges, far away, and the extremes.
     int coordinate(int size) {
         switch (pick(6)) {
-        case 0: return static_cast<int>(pick(static_cast<std::uint32_t>(size) + 4));
-        case 1: return static_cast<int>(pick(9)) - 4 + (pick(2) ? 0 : size);
-        case 2: return static_cast<int>(pick(20001)) - 10000;
-        case 3: return static_cast<int>(rng_());
+        case 0:
+            return static_cast<int>(pick(static_cast<std::uint32_t>(size) + 4));
+        case 1:
+            return static_cast<int>(pick(9)) - 4 + (pick(2) ? 0 : size);
+        case 2:
+            return static_cast<int>(pick(20001)) - 10000;
+        case 3:
+            return static_cast<int>(rng_());
         case 4: {
             constexpr int kEdges[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, 2, 3, INT_MAX - 1, INT_MAX};
             return kEdges[pick(std::size(kEdges))];
         }
-        default: return static_cast<int>(pick(40)) + 1;  // near the top-left corner: full pace
+        default:
+            return static_cast<int>(pick(40)) + 1;  // near the top-left corner: full pace
         }
     }
 
     std::uint32_t code_point() {
         switch (pick(8)) {
-        case 0: return static_cast<unsigned char>("+-,/*. "[pick(7)]);
-        case 1: return 0x20 + pick(0x5F);                    // printable ASCII
-        case 2: {                                            // controls, but not ESC
+        case 0:
+            return static_cast<unsigned char>("+-,/*. "[pick(7)]);
+        case 1:
+            return 0x20 + pick(0x5F);  // printable ASCII
+        case 2: {                      // controls, but not ESC
             const std::uint32_t c = 1 + pick(0x1F);
             return c == 27 ? 0x7F : c;
         }
-        case 3: return 0x80 + pick(0x80);                    // Latin-1
-        case 4: return 0x100 + pick(0xD800 - 0x100);         // the rest of the first plane
-        case 5: return 0xE000 + pick(0x2000);                // private use, specials
-        case 6: return 0x10000 + pick(0x100000);             // beyond 16 bits
-        default: return 0x2B + pick(5);                      // more command characters
+        case 3:
+            return 0x80 + pick(0x80);  // Latin-1
+        case 4:
+            return 0x100 + pick(0xD800 - 0x100);  // the rest of the first plane
+        case 5:
+            return 0xE000 + pick(0x2000);  // private use, specials
+        case 6:
+            return 0x10000 + pick(0x100000);  // beyond 16 bits
+        default:
+            return 0x2B + pick(5);  // more command characters
         }
     }
 
@@ -183,12 +201,12 @@ private:
 
     void window(SDL_Event& e) {
         constexpr Uint8 kEvents[] = {
-            SDL_WINDOWEVENT_SHOWN,        SDL_WINDOWEVENT_HIDDEN,      SDL_WINDOWEVENT_EXPOSED,
-            SDL_WINDOWEVENT_MOVED,        SDL_WINDOWEVENT_RESIZED,     SDL_WINDOWEVENT_SIZE_CHANGED,
-            SDL_WINDOWEVENT_MINIMIZED,    SDL_WINDOWEVENT_MAXIMIZED,   SDL_WINDOWEVENT_RESTORED,
-            SDL_WINDOWEVENT_ENTER,        SDL_WINDOWEVENT_LEAVE,       SDL_WINDOWEVENT_FOCUS_GAINED,
-            SDL_WINDOWEVENT_FOCUS_LOST,   SDL_WINDOWEVENT_TAKE_FOCUS,  SDL_WINDOWEVENT_HIT_TEST,
-            SDL_WINDOWEVENT_CLOSE,        SDL_WINDOWEVENT_NONE};
+            SDL_WINDOWEVENT_SHOWN,      SDL_WINDOWEVENT_HIDDEN,     SDL_WINDOWEVENT_EXPOSED,
+            SDL_WINDOWEVENT_MOVED,      SDL_WINDOWEVENT_RESIZED,    SDL_WINDOWEVENT_SIZE_CHANGED,
+            SDL_WINDOWEVENT_MINIMIZED,  SDL_WINDOWEVENT_MAXIMIZED,  SDL_WINDOWEVENT_RESTORED,
+            SDL_WINDOWEVENT_ENTER,      SDL_WINDOWEVENT_LEAVE,      SDL_WINDOWEVENT_FOCUS_GAINED,
+            SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_TAKE_FOCUS, SDL_WINDOWEVENT_HIT_TEST,
+            SDL_WINDOWEVENT_CLOSE,      SDL_WINDOWEVENT_NONE};
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = pick(8) ? window_id_ : static_cast<Uint32>(rng_());
         e.window.event = kEvents[pick(std::size(kEvents))];
@@ -197,8 +215,8 @@ private:
     }
 
     void other(SDL_Event& e) {
-        constexpr Uint32 kTypes[] = {SDL_MOUSEWHEEL, SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE,
-                                     SDL_USEREVENT, SDL_RENDER_TARGETS_RESET, SDL_DROPBEGIN};
+        constexpr Uint32 kTypes[] = {SDL_MOUSEWHEEL, SDL_TEXTEDITING,          SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE,
+                                     SDL_USEREVENT,  SDL_RENDER_TARGETS_RESET, SDL_DROPBEGIN};
         e.type = kTypes[pick(std::size(kTypes))];
         if (e.type == SDL_MOUSEWHEEL) {
             e.wheel.windowID = window_id_;
@@ -263,7 +281,8 @@ public:
     void show(const anim::Frame& frame) override {
         if (ended_) fault("a frame was shown after the end request");
         if (const std::string broken = broken_after_rules(program_.state()); !broken.empty()) fault(broken);
-        if (&frame != &program_.frames()[static_cast<std::size_t>(program_.state().frame)]) fault("shown frame is not the current frame");
+        if (&frame != &program_.frames()[static_cast<std::size_t>(program_.state().frame)])
+            fault("shown frame is not the current frame");
         // No frame follows another sooner than one display refresh.
         const Instant now = clock_.now();
         if (shows_ > 0 && now != Instant::max() && now - last_show_ < refresh_) fault("frame held under a refresh");
@@ -298,10 +317,19 @@ public:
         if (storm_.pick(64) == 0) {
             SDL_Window* w = program_.window().sdl();
             switch (storm_.pick(4)) {
-            case 0: SDL_MinimizeWindow(w); break;
-            case 1: SDL_RestoreWindow(w); break;
-            case 2: SDL_HideWindow(w); break;
-            default: SDL_ShowWindow(w); SDL_RaiseWindow(w); break;
+            case 0:
+                SDL_MinimizeWindow(w);
+                break;
+            case 1:
+                SDL_RestoreWindow(w);
+                break;
+            case 2:
+                SDL_HideWindow(w);
+                break;
+            default:
+                SDL_ShowWindow(w);
+                SDL_RaiseWindow(w);
+                break;
             }
         }
         const bool go_on = program_.window().pump();
@@ -391,7 +419,10 @@ TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
     double_click.button.y = 100;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    const SDL_Event enders[] = {esc_key(), quit, double_click, text_event("a\x1b" "b"), text_event("\x1b")};
+    const SDL_Event enders[] = {esc_key(), quit, double_click,
+                                text_event("a\x1b"
+                                           "b"),
+                                text_event("\x1b")};
 
     for (const SDL_Event& ender : enders) {
         for (int round = 0; round < 20; ++round) {
@@ -404,7 +435,8 @@ TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
             push(ender);
             push(text_event("-"));
             EXPECT_FALSE(window->window().pump()) << "ending event of type " << ender.type;
-            EXPECT_EQ(window->state().command, anim::Command::StepForward) << "the command before the end was lost, or one after it ran";
+            EXPECT_EQ(window->state().command, anim::Command::StepForward)
+                << "the command before the end was lost, or one after it ran";
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
     }
@@ -414,16 +446,26 @@ TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
 // overlong form of ESC must not end the program, one of '+' must not run it.
 TEST_F(StormTest, MalformedTextIsNeverACharacter) {
     const char* const malformed[] = {
-        "\xC0\x9B",          "\xE0\x80\x9B",     "\xF0\x80\x80\x9B",  // overlong ESC
-        "\xC0\xAB",          "\xE0\x80\xAB",     "\xF0\x80\x80\xAB",  // overlong '+'
-        "\xED\xA0\x80",      "\xED\xBF\xBF",                          // UTF-16 surrogates
-        "\xF8\x88\x80\x80\x80", "\xFF", "\xC3", "\x9B", "\xE2\x82",   // invalid, cut short, stray
+        "\xC0\x9B",
+        "\xE0\x80\x9B",
+        "\xF0\x80\x80\x9B",  // overlong ESC
+        "\xC0\xAB",
+        "\xE0\x80\xAB",
+        "\xF0\x80\x80\xAB",  // overlong '+'
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",  // UTF-16 surrogates
+        "\xF8\x88\x80\x80\x80",
+        "\xFF",
+        "\xC3",
+        "\x9B",
+        "\xE2\x82",  // invalid, cut short, stray
     };
     for (const char* text : malformed) {
         program.state().command = anim::Command::Stopped;
         push(text_event(text));
         EXPECT_TRUE(program.window().pump()) << "bytes " << testing::PrintToString(std::string{text});
-        EXPECT_EQ(program.state().command, anim::Command::Stopped) << "bytes " << testing::PrintToString(std::string{text});
+        EXPECT_EQ(program.state().command, anim::Command::Stopped)
+            << "bytes " << testing::PrintToString(std::string{text});
     }
     // Sound characters around the damage still count.
     push(text_event("\xC0\x9B+\xFF"));

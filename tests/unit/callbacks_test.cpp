@@ -78,12 +78,8 @@ TEST(FrameCallbacks, ACallbackWithinAQuarterRefreshOfTheDeadlineTakesTheIteratio
         Duration from_deadline;
         bool taken;
     } cases[] = {
-        {-kRefresh, false},
-        {-kRefresh / 4 - 1ns, false},
-        {-kRefresh / 4, true},
-        {0ns, true},
-        {kRefresh / 2, true},
-        {3 * kRefresh, true},  // late: shown at once
+        {-kRefresh, false}, {-kRefresh / 4 - 1ns, false}, {-kRefresh / 4, true},
+        {0ns, true},        {kRefresh / 2, true},         {3 * kRefresh, true},  // late: shown at once
     };
     for (const auto& c : cases) {
         Page p;
@@ -114,8 +110,8 @@ TEST(FrameCallbacks, FullPaceShowsAFrameOnEveryCallbackDespiteJitter) {
 TEST(FrameCallbacks, SleepsUntilTwoRefreshesBeforeTheDeadlineAtMostASecond) {
     const struct {
         const char* what;
-        anim::Pace pace;     // written before the iteration at the deadline
-        Duration after;      // when the page asks, after that iteration
+        anim::Pace pace;  // written before the iteration at the deadline
+        Duration after;   // when the page asks, after that iteration
         Duration sleep;
     } cases[] = {
         {"start-up pace, at once", std::int32_t{1'000'000}, 0ms, kStartHold - 2 * kRefresh},

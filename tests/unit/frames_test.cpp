@@ -42,7 +42,8 @@ TEST(Frames, PixelOrdersPlaceTheSameColours) {
     const struct {
         anim::PixelOrder order;
         int r, g, b;  // byte positions of the colours
-    } orders[] = {{anim::PixelOrder::BGRX, 2, 1, 0}, {anim::PixelOrder::XRGB, 1, 2, 3}, {anim::PixelOrder::XBGR, 3, 2, 1}};
+    } orders[] = {
+        {anim::PixelOrder::BGRX, 2, 1, 0}, {anim::PixelOrder::XRGB, 1, 2, 3}, {anim::PixelOrder::XBGR, 3, 2, 1}};
     for (const auto& o : orders) {
         const auto px = anim::decode_frame(bytes, o.order).pixels;
         for (std::size_t i = 0; i < px.size(); i += 4 * 997) {
@@ -78,8 +79,8 @@ TEST(Frames, DamagedFramesAreRefused) {
         const char* what;
         const std::vector<std::uint8_t>& bytes;
     } cases[] = {
-        {"truncated", truncated}, {"headers only", header_only}, {"end marker mid-scan", early_end},
-        {"wrong size", wrong_size}, {"not a JPEG", not_jpeg}, {"empty", {}},
+        {"truncated", truncated},   {"headers only", header_only}, {"end marker mid-scan", early_end},
+        {"wrong size", wrong_size}, {"not a JPEG", not_jpeg},      {"empty", {}},
     };
     for (const auto& c : cases)
         EXPECT_THROW(anim::decode_frame(c.bytes, anim::PixelOrder::BGRX), anim::FrameError) << c.what;

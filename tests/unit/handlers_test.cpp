@@ -29,17 +29,27 @@ TEST(KeyPress, CharactersToCommands) {
         int code;
         Command command;
     } cases[] = {
-        {'-', RunBack}, {'+', RunFwd}, {',', RunFwd}, {'/', StepBack}, {'*', StepFwd}, {' ', StepFwd}, {'.', StepFwd},
-        {'a', kUnchanged}, {'A', kUnchanged}, {'5', kUnchanged}, {'0', kUnchanged},
-        {13, kUnchanged},      // Enter
-        {8, kUnchanged},       // Backspace
-        {9, kUnchanged},       // Tab
+        {'-', RunBack},
+        {'+', RunFwd},
+        {',', RunFwd},
+        {'/', StepBack},
+        {'*', StepFwd},
+        {' ', StepFwd},
+        {'.', StepFwd},
+        {'a', kUnchanged},
+        {'A', kUnchanged},
+        {'5', kUnchanged},
+        {'0', kUnchanged},
+        {13, kUnchanged},  // Enter
+        {8, kUnchanged},   // Backspace
+        {9, kUnchanged},   // Tab
         {0, kUnchanged},
-        {'=', kUnchanged}, {'_', kUnchanged},
-        {0xB1, kUnchanged},    // plus-minus sign
-        {0x2212, kUnchanged},  // minus sign, beyond Latin-1
+        {'=', kUnchanged},
+        {'_', kUnchanged},
+        {0xB1, kUnchanged},          // plus-minus sign
+        {0x2212, kUnchanged},        // minus sign, beyond Latin-1
         {0x2B + 0x100, kUnchanged},  // same low byte as '+'
-        {0xFF0B, kUnchanged},  // fullwidth plus
+        {0xFF0B, kUnchanged},        // fullwidth plus
     };
     for (const auto& c : cases) {
         AnimState s;
@@ -122,8 +132,10 @@ TEST(Click, TogglesDriveModeSavingAndRestoringTheRun) {
     s.frame = 4;
     control::click(s);
     EXPECT_TRUE(s.drive_mode);
-    EXPECT_EQ(std::tie(s.saved.command, s.saved.forward_run, s.saved.backward_run), std::make_tuple(Running, true, false));
-    EXPECT_EQ(std::tie(s.command, s.forward_run), std::make_tuple(Running, true)) << "switching on leaves the run alone";
+    EXPECT_EQ(std::tie(s.saved.command, s.saved.forward_run, s.saved.backward_run),
+              std::make_tuple(Running, true, false));
+    EXPECT_EQ(std::tie(s.command, s.forward_run), std::make_tuple(Running, true))
+        << "switching on leaves the run alone";
 
     // Drive-mode movement and the rules stop the run...
     s.command = Stopped;
@@ -180,13 +192,18 @@ TEST(Input, TextCallsTheKeyHandlerOncePerCharacter) {
         const char* text;
         Command command;
     } cases[] = {
-        {"+", RunFwd}, {"-", RunBack}, {"+-", RunBack}, {"-+/", StepBack}, {"*a", StepFwd},
-        {"a", kUnchanged}, {"\xC2\xB1", kUnchanged},   // U+00B1
-        {"\xE2\x88\x92", kUnchanged},                   // U+2212
-        {"\xF0\x9F\x98\x80", kUnchanged},               // U+1F600, beyond 16 bits
+        {"+", RunFwd},
+        {"-", RunBack},
+        {"+-", RunBack},
+        {"-+/", StepBack},
+        {"*a", StepFwd},
+        {"a", kUnchanged},
+        {"\xC2\xB1", kUnchanged},          // U+00B1
+        {"\xE2\x88\x92", kUnchanged},      // U+2212
+        {"\xF0\x9F\x98\x80", kUnchanged},  // U+1F600, beyond 16 bits
         {"\xF0\x9F\x98\x80.", StepFwd},
-        {"\x80+", RunFwd},                                 // a stray continuation byte
-        {"\xE2\x88", kUnchanged},                       // cut short
+        {"\x80+", RunFwd},         // a stray continuation byte
+        {"\xE2\x88", kUnchanged},  // cut short
     };
     for (const auto& c : cases) {
         AnimState s;
@@ -205,9 +222,11 @@ TEST(AreaInput, CharactersByCodePoint) {
         Command command;
         Outcome outcome;
     } cases[] = {
-        {'+', RunFwd, Outcome::Continue},    {'/', StepBack, Outcome::Continue},
-        {27, kUnchanged, Outcome::End},      {0xD800 + '+', kUnchanged, Outcome::Continue},  // a surrogate
-        {0x1F600, kUnchanged, Outcome::Continue},  // beyond 16 bits
+        {'+', RunFwd, Outcome::Continue},
+        {'/', StepBack, Outcome::Continue},
+        {27, kUnchanged, Outcome::End},
+        {0xD800 + '+', kUnchanged, Outcome::Continue},  // a surrogate
+        {0x1F600, kUnchanged, Outcome::Continue},       // beyond 16 bits
         {0x10000 + '+', kUnchanged, Outcome::Continue},
     };
     for (const auto& c : cases) {
@@ -240,8 +259,8 @@ TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
     const auto pace = [&] { return std::get<float>(s.pace); };
     s.pace = -1.0f;
 
-    input.handle(motion(1, 100));  // on the border
-    input.handle(motion(600, 100));  // outside the window
+    input.handle(motion(1, 100));                                     // on the border
+    input.handle(motion(600, 100));                                   // outside the window
     input.handle(motion(100, control::kAreaY + anim::kFrameHeight));  // below the frame
     EXPECT_EQ(pace(), -1.0f);
 
@@ -310,7 +329,7 @@ TEST(Input, ClickAndDoubleClick) {
 TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
     struct Event {
         Uint32 type;
-        int x, y;  // device pixels at scale 2
+        int x, y;    // device pixels at scale 2
         int lx, ly;  // the logical pixel: what scale 1 is given
         Uint8 clicks = 1;
     };
@@ -325,14 +344,16 @@ TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
         {"inner border", {{SDL_MOUSEMOTION, 3, 300, 1, 150}}},
         {"right border", {{SDL_MOUSEMOTION, 1028, 300, 514, 150}}},
         {"below the frame", {{SDL_MOUSEMOTION, 500, 772, 250, 386}}},
-        {"click on the frame",
-         {{SDL_MOUSEBUTTONDOWN, 5, 5, 2, 2}, {SDL_MOUSEBUTTONUP, 1026, 770, 513, 385}}},
+        {"click on the frame", {{SDL_MOUSEBUTTONDOWN, 5, 5, 2, 2}, {SDL_MOUSEBUTTONUP, 1026, 770, 513, 385}}},
         {"click on the border", {{SDL_MOUSEBUTTONDOWN, 2, 100, 1, 50}, {SDL_MOUSEBUTTONUP, 2, 100, 1, 50}}},
         {"drive mode, down then up",
-         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEBUTTONUP, 500, 200, 250, 100},
-          {SDL_MOUSEMOTION, 500, 260, 250, 130}, {SDL_MOUSEMOTION, 500, 258, 250, 129}}},
+         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100},
+          {SDL_MOUSEBUTTONUP, 500, 200, 250, 100},
+          {SDL_MOUSEMOTION, 500, 260, 250, 130},
+          {SDL_MOUSEMOTION, 500, 258, 250, 129}}},
         {"captured, left of and above the window",
-         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEMOTION, -1, -3, -1, -2},
+         {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100},
+          {SDL_MOUSEMOTION, -1, -3, -1, -2},
           {SDL_MOUSEMOTION, -40, 100, -20, 50}}},
         {"captured, past int's ends",
          {{SDL_MOUSEBUTTONDOWN, 500, 200, 250, 100}, {SDL_MOUSEMOTION, INT_MIN, INT_MAX, INT_MIN / 2, INT_MAX / 2}}},

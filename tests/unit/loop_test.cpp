@@ -94,11 +94,19 @@ TEST(Loop, CommandsWrittenBetweenIterations) {
         std::vector<int> frames;
     } cases[] = {
         {"step ends the unflagged start-up run one frame on", {{2, Command::StepForward}}, {1, 2, 3, 4, 4, 4}},
-        {"run forward from a stop jumps two, then one a frame", {{1, Command::StepForward}, {3, Command::RunForward}}, {1, 2, 3, 3, 5, 6, 7}},
+        {"run forward from a stop jumps two, then one a frame",
+         {{1, Command::StepForward}, {3, Command::RunForward}},
+         {1, 2, 3, 3, 5, 6, 7}},
         {"run backward from a stop", {{1, Command::StepBackward}, {2, Command::RunBackward}}, {1, 2, 1, 17, 16, 15}},
-        {"step after a flagged run stops in place", {{0, Command::RunForward}, {2, Command::StepForward}}, {1, 3, 4, 4, 4, 4}},
-        {"run forward while running backward", {{0, Command::RunBackward}, {2, Command::RunForward}}, {1, 17, 16, 0, 1, 2}},
-        {"of two commands in one pump only the last counts", {{1, Command::RunForward}, {1, Command::StepBackward}}, {1, 2, 1, 1, 1, 1}},
+        {"step after a flagged run stops in place",
+         {{0, Command::RunForward}, {2, Command::StepForward}},
+         {1, 3, 4, 4, 4, 4}},
+        {"run forward while running backward",
+         {{0, Command::RunBackward}, {2, Command::RunForward}},
+         {1, 17, 16, 0, 1, 2}},
+        {"of two commands in one pump only the last counts",
+         {{1, Command::RunForward}, {1, Command::StepBackward}},
+         {1, 2, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         const auto pic = numbered_frames();
@@ -121,11 +129,11 @@ TEST(Loop, EachFrameIsHeldForItsPaceButAtLeastOneRefresh) {
         Duration hold;
     } cases[] = {
         {std::int32_t{1'000'000}, kStartHold},
-        {std::int32_t{10'000}, kRefresh},          // 2 ms: one refresh
-        {0.0f, kRefresh},                          // one pass: one refresh
-        {-40.0f, kRefresh},                        // no passes: still one refresh
-        {6666.6f, kRefresh},                       // 1.3 ms
-        {2'000'000.0f, 2'000'001 * anim::kPass},   // 0.4 s
+        {std::int32_t{10'000}, kRefresh},         // 2 ms: one refresh
+        {0.0f, kRefresh},                         // one pass: one refresh
+        {-40.0f, kRefresh},                       // no passes: still one refresh
+        {6666.6f, kRefresh},                      // 1.3 ms
+        {2'000'000.0f, 2'000'001 * anim::kPass},  // 0.4 s
     };
     for (const auto& c : cases) {
         const auto pic = numbered_frames();
@@ -232,7 +240,8 @@ anim::Frame numbered(int slot, std::vector<std::string>& log) {
 TEST(Load, ShowsFrameZeroFirstThenPumpsAfterEachFrame) {
     LoadView view;
     anim::FrameTable pic;
-    ASSERT_TRUE(anim::load(pic, [&](int slot) { return numbered(slot, view.log); }, view));
+    ASSERT_TRUE(anim::load(
+        pic, [&](int slot) { return numbered(slot, view.log); }, view));
 
     std::vector<std::string> want{"decode 0", "show 0"};
     for (int s = 1; s < anim::kFrameCount; ++s) {
@@ -247,7 +256,8 @@ TEST(Load, AnEndRequestDuringLoadingStopsIt) {
     LoadView view;
     view.end_at_pump = 3;
     anim::FrameTable pic;
-    EXPECT_FALSE(anim::load(pic, [&](int slot) { return numbered(slot, view.log); }, view));
+    EXPECT_FALSE(anim::load(
+        pic, [&](int slot) { return numbered(slot, view.log); }, view));
     EXPECT_EQ(view.log.back(), "pump");
     EXPECT_EQ(view.pumps, 3);
     EXPECT_TRUE(pic[4].pixels.empty()) << "nothing is decoded after the end request";

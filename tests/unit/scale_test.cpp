@@ -67,8 +67,8 @@ TEST(Scale, OverrideThenGdkScaleThenXftDpiThenDisplayDpi) {
     for (const auto& c : cases) {
         const std::string name = "SHORTSTROKE_SCALE=" + c.from.user.value_or("-") +
                                  " GDK_SCALE=" + c.from.gdk_scale.value_or("-") +
-                                 " Xft.dpi=" + c.from.xft_dpi.value_or("-") + " dpi=" +
-                                 (c.from.display_dpi ? std::to_string(*c.from.display_dpi) : "-");
+                                 " Xft.dpi=" + c.from.xft_dpi.value_or("-") +
+                                 " dpi=" + (c.from.display_dpi ? std::to_string(*c.from.display_dpi) : "-");
         const app::ScaleChoice got = app::choose_scale(c.from);
         EXPECT_EQ(got.scale, c.scale) << name;
         EXPECT_EQ(got.source, c.source) << name;
@@ -99,10 +99,20 @@ TEST(Scale, DevicePixelsToLogicalRoundDown) {
     const struct {
         int device, scale, logical;
     } cases[] = {
-        {0, 1, 0},         {7, 1, 7},         {-7, 1, -7},       {INT_MIN, 1, INT_MIN},
-        {0, 2, 0},         {1, 2, 0},         {2, 2, 1},         {1031, 2, 515},
-        {-1, 2, -1},       {-2, 2, -1},       {-3, 2, -2},       {INT_MAX, 2, INT_MAX / 2},
-        {INT_MIN, 2, INT_MIN / 2}, {INT_MIN + 1, 2, INT_MIN / 2},
+        {0, 1, 0},
+        {7, 1, 7},
+        {-7, 1, -7},
+        {INT_MIN, 1, INT_MIN},
+        {0, 2, 0},
+        {1, 2, 0},
+        {2, 2, 1},
+        {1031, 2, 515},
+        {-1, 2, -1},
+        {-2, 2, -1},
+        {-3, 2, -2},
+        {INT_MAX, 2, INT_MAX / 2},
+        {INT_MIN, 2, INT_MIN / 2},
+        {INT_MIN + 1, 2, INT_MIN / 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::to_logical(c.device, c.scale), c.logical) << c.device << " at scale " << c.scale;

@@ -91,11 +91,15 @@ TEST(TouchDrag, StepsAlongTheMainAxisRightOrDownForward) {
         double dx, dy;
         int steps;
     } cases[] = {
-        {40, 0, 1}, {-40, 0, -1}, {0, 3 * kStep + 1, 3}, {0, -3 * kStep - 1, -3},
-        {30, -50, -2},   // mostly up
-        {50, -30, 2},    // mostly right
-        {kStep - 1, 0, 0}, {-(kStep - 1), kStep - 2, 0},
-        {384, 0, 18},    // the whole width: one turn
+        {40, 0, 1},
+        {-40, 0, -1},
+        {0, 3 * kStep + 1, 3},
+        {0, -3 * kStep - 1, -3},
+        {30, -50, -2},  // mostly up
+        {50, -30, 2},   // mostly right
+        {kStep - 1, 0, 0},
+        {-(kStep - 1), kStep - 2, 0},
+        {384, 0, 18},  // the whole width: one turn
         {-384, 10, -18},
     };
     for (const auto& c : cases) {

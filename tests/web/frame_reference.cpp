@@ -44,9 +44,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (!write(argv[1], [](int slot) {
-                return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX);
-            }))
+        if (!write(argv[1],
+                   [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }))
             return 1;
         if (argc == 4 && !write(argv[3], [folder = std::string{argv[2]}](int slot) {
                 char name[16];

@@ -54,8 +54,8 @@ int write_ico(const char* path, const std::vector<const char*>& pngs) {
         }
         head += static_cast<char>(img.width & 0xff);  // 256 is written 0
         head += static_cast<char>(img.height & 0xff);
-        head += '\0';  // no palette
-        head += '\0';  // reserved
+        head += '\0';     // no palette
+        head += '\0';     // reserved
         put16(head, 1);   // colour planes
         put16(head, 32);  // bits a pixel
         put32(head, static_cast<std::uint32_t>(bytes.size()));
@@ -77,8 +77,12 @@ bool write_cpp(const png_image& img, const std::vector<png_byte>& pixels, const 
         "// Generated from the icon PNG by tools/icons/icon_tool; do not edit.\n"
         "#include \"app/icon.h\"\n\n"
         "namespace app::icon_data {\n"
-        "extern const int width = " + std::to_string(img.width) + ";\n"
-        "extern const int height = " + std::to_string(img.height) + ";\n"
+        "extern const int width = " +
+        std::to_string(img.width) +
+        ";\n"
+        "extern const int height = " +
+        std::to_string(img.height) +
+        ";\n"
         "extern const unsigned char rgba[] = {";
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         src += (i % 16 == 0 ? "\n    " : " ") + std::to_string(pixels[i]) + ",";

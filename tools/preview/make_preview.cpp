@@ -65,13 +65,17 @@ Image shrink(const Image& src, int width) {
     const double sx = static_cast<double>(src.width) / width;
     const double sy = static_cast<double>(src.height) / height;
     // Per-axis weights: which source pixels feed an output pixel, and how much.
-    struct Tap { int from; std::vector<double> w; };
+    struct Tap {
+        int from;
+        std::vector<double> w;
+    };
     const auto taps = [](int out, double scale) {
         std::vector<Tap> t(out);
         for (int o = 0; o < out; ++o) {
             const double a = o * scale, b = (o + 1) * scale;
             t[o].from = static_cast<int>(a);
-            for (int i = t[o].from; i < b; ++i) t[o].w.push_back((std::min<double>(b, i + 1) - std::max<double>(a, i)) / scale);
+            for (int i = t[o].from; i < b; ++i)
+                t[o].w.push_back((std::min<double>(b, i + 1) - std::max<double>(a, i)) / scale);
         }
         return t;
     };
@@ -133,7 +137,8 @@ Indexed quantize(const std::vector<Image>& frames, std::size_t colours) {
             int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
             for (int k : boxes[b]) {
                 n += count[k];
-                for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], channel(k, c)), hi[c] = std::max(hi[c], channel(k, c));
+                for (int c = 0; c < 3; ++c)
+                    lo[c] = std::min(lo[c], channel(k, c)), hi[c] = std::max(hi[c], channel(k, c));
             }
             for (int c = 0; c < 3; ++c) {
                 const std::uint64_t score = n * static_cast<std::uint64_t>(hi[c] - lo[c]);
@@ -203,7 +208,9 @@ void chunk(Bytes& png, const char* type, const Bytes& body) {
     put32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
-struct Rect { int x, y, w, h; };
+struct Rect {
+    int x, y, w, h;
+};
 
 // PNG scanlines of one rectangle of indices, deflated. Filters do not help
 // palette pictures, so every row goes unfiltered.
@@ -302,8 +309,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if ((a == "--width" || a == "--fps" || a == "--out") && i + 1 < argc) {
             const std::string v = argv[++i];
-            if (a == "--out") out = v;
-            else (a == "--width" ? width : fps) = std::atoi(v.c_str());
+            if (a == "--out")
+                out = v;
+            else
+                (a == "--width" ? width : fps) = std::atoi(v.c_str());
         } else if (a.rfind("--", 0) == 0) {
             return usage();
         } else {
