@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -142,10 +143,13 @@ TEST_P(AfterAKeyFlood, AnEndRequestEndsWithinASecond) {
 INSTANTIATE_TEST_SUITE_P(Robust, AfterAKeyFlood, testing::Values(Ending::Escape, Ending::Sigterm),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string{name_of(info.param)}; });
 
-TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
+TEST(KeyFlood, MemoryReturnsOnceHandled) {
     App app;
     app.launch();
     app.wait_running();
+    // 40 MB for a plain build, which starts at about 25; a sanitized build
+    // starts some 10 MB higher and gets the same 15 MB of room above its start.
+    const long bound = std::max(40L * 1024, app.child().memory_kb("VmRSS") + 15L * 1024);
     const double cpu_before = app.child().cpu_seconds();
     const auto sent = flood(app);
     // Handled once the program has been back to the start pace's near-idle
@@ -153,7 +157,7 @@ TEST(KeyFlood, MemoryReturnsBelow40MbOnceHandled) {
     double cpu = app.child().cpu_seconds();
     long rss = app.child().memory_kb("VmRSS");
     int idle = 0;  // half-seconds in a row
-    while (!(idle >= 4 && rss < 40 * 1024)) {
+    while (!(idle >= 4 && rss < bound)) {
         ASSERT_EQ(app.ended(), "");
         ASSERT_LT(Clock::now() - sent, Seconds{40})
             << (idle >= 4 ? "handled, but " : "still busy, and ") << rss / 1024 << " MB resident 40 s after the flood";
