@@ -344,10 +344,13 @@ int main(int argc, char** argv) {
     // Then the picture is looked at once for what was drawn before, and again
     // after each drawing the X server reports: grabbing and naming it costs
     // CPU that the program being started would miss, were it done blindly.
+    // A frame found after a report counts from the report's arrival: it was
+    // on screen by then, however long naming it took.
     Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
     XSync(scr.dpy, False);
     bool placed = !border;
     pollfd xfd{ConnectionNumber(scr.dpy), POLLIN, 0};
+    double drawn_ms = ms_since(t0);
     for (bool look = true; ms_since(t0) < 20000; look = false) {
         if (!proc.alive()) die("the program ended before showing a frame");
         drain();
@@ -356,6 +359,7 @@ int main(int argc, char** argv) {
             XNextEvent(scr.dpy, &e);
             if (e.type != ev_base + XDamageNotify) continue;
             XDamageSubtract(scr.dpy, damage, None, None);
+            if (!look) drawn_ms = ms_since(t0);
             look = true;
         }
         XWindowAttributes wa;
@@ -369,7 +373,7 @@ int main(int argc, char** argv) {
         if (look && placed) {
             slot = scr.identify(wx + offx, wy + offy, dist);
             if (slot >= 0 && dist < threshold) {
-                first_ms = ms_since(t0);
+                first_ms = drawn_ms;
                 break;
             }
         }

@@ -75,7 +75,8 @@ bool on_wayland() {
     return driver != nullptr && std::string{driver} == "wayland";
 }
 
-// Hidden until its scale is known and it has the size for it.
+// Hidden until its scale is known, it has the size for it and its first
+// frame is on its surface (see open()).
 WindowPtr create_window() {
     const SDL_Point at = placement(kClientWidth, kClientHeight, SDL_WINDOWPOS_UNDEFINED);
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -116,9 +117,7 @@ DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window(
     x_display_ = x_display(window_.get());
 #endif
     set_window_icon(window_.get());
-    SDL_ShowWindow(window_.get());
-    order_ = order_for(surface()->format->format);
-    redraw();  // the border, before the first frame
+    order_ = order_for(surface()->format->format);  // the border drawn
     mark_startup("surface");
 }
 
@@ -218,6 +217,7 @@ bool DesktopWindow::visible() const {
 
 void DesktopWindow::show(const anim::Frame& frame) {
     current_ = &frame;
+    if (!opened_) return open();
     // Nobody sees a minimised or hidden window: the animation goes on, but
     // nothing is drawn until it is back (and exposed).
     if (!visible()) return;
@@ -238,6 +238,19 @@ void DesktopWindow::show(const anim::Frame& frame) {
     else if (SDL_IntersectRect(&area, &window, &update))
         failed = put_on_screen(&update);
     if (failed != 0) throw SdlError{"cannot draw the window"};
+}
+
+void DesktopWindow::open() {
+    // The window appears with its first frame: copied onto the surface while
+    // the window is hidden, presented as soon as the window can take pixels
+    // (on X11 SDL shows it and returns once it is mapped). A surface gone
+    // stale meanwhile is drawn afresh.
+    copy(*current_);
+    SDL_ShowWindow(window_.get());
+    opened_ = true;
+    mark_startup("mapped");
+    if (SDL_UpdateWindowSurface(window_.get()) != 0) redraw();
+    mark_startup("presented");
 }
 
 void DesktopWindow::redraw() {

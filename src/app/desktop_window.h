@@ -48,6 +48,8 @@ private:
     void draw_border(SDL_Surface* s);
     // Copies the frame into the surface, without presenting it.
     void copy(const anim::Frame& frame);
+    // Shows the window, which opens hidden, with the current frame.
+    void open();
     // Presents the whole surface with the current frame on it.
     void redraw();
     // Handles one queued event.
@@ -66,8 +68,9 @@ private:
     SDL_Surface* bordered_ = nullptr;       // the surface the border is drawn on
     const anim::Frame* shown_ = nullptr;    // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
-    bool obscured_ = false;                 // the window lies fully under others (where the window system says so)
-    bool ending_ = false;                   // the user asked to end the program; later input is ignored
+    bool opened_ = false;    // shown since its first frame (it opens hidden)
+    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
+    bool ending_ = false;    // the user asked to end the program; later input is ignored
 };
 
 }  // namespace app

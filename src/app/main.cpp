@@ -55,8 +55,9 @@ int main(int argc, char* argv[]) {
     }
     SDL_SetMainReady();
     try {
+        app::FirstFrame first;
         app::SdlVideo video;
-        app::Program program;
+        app::Program program{&first};
         program.run();
         return 0;
     } catch (const std::exception& e) {

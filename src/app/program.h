@@ -2,6 +2,8 @@
 // The program on the desktop: the animation state its handlers write, the
 // frame table, and the window that shows them.
 
+#include <future>
+
 #include "anim/frames.h"
 #include "anim/state.h"
 #include "app/desktop_window.h"
@@ -9,10 +11,25 @@
 
 namespace app {
 
+// Frame 0, decoded on a thread of its own from before SDL starts, while SDL
+// opens the display and the window, at scale 1 in the pixel order windows
+// almost always have. Destroying it waits for the thread.
+class FirstFrame {
+public:
+    FirstFrame();
+    // Waits for the frame; decodes it again where the window's pixels lie
+    // otherwise or its scale is 2.
+    anim::Frame take(anim::PixelOrder order, int scale);
+
+private:
+    std::future<anim::Frame> decoded_;
+};
+
 class Program {
 public:
-    // Opens the window; throws SdlError naming what failed.
-    Program();
+    // Opens the window; throws SdlError naming what failed. Frame 0 comes
+    // from `first` where given, else it is decoded when loading starts.
+    explicit Program(FirstFrame* first = nullptr);
 
     // Fills the frame table and runs the animation until the user ends the program.
     void run();
@@ -31,6 +48,7 @@ private:
     anim::FrameTable frames_;
     Input input_{state_};
     DesktopWindow window_{input_};
+    FirstFrame* first_;
     // For tests: loading stops after frame 0 until the program is ended, so
     // that an end request meets loading for certain.
     bool hold_loading_ = false;
