@@ -168,9 +168,13 @@ struct Watcher {
         return found;
     }
 
+    Clock::time_point grabbed;  // when the last grab's picture came back
+
     // Nearest reference to the screen at (x, y), and its mean difference per channel.
     int identify(int x, int y, double& dist) {
-        if (!XShmGetImage(dpy, root, img, x, y, AllPlanes)) {
+        const bool got = XShmGetImage(dpy, root, img, x, y, AllPlanes);
+        grabbed = Clock::now();
+        if (!got) {
             dist = 1e9;
             return -1;
         }
@@ -305,6 +309,9 @@ int main(int argc, char** argv) {
         mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     int err_pipe[2] = {-1, -1};
     if (trace && pipe2(err_pipe, O_CLOEXEC) != 0) die("cannot make a pipe");
+    XSelectInput(scr.dpy, scr.root, SubstructureNotifyMask);
+    const Damage screen = XDamageCreate(scr.dpy, scr.root, XDamageReportRawRectangles);
+    XSync(scr.dpy, False);
     const double server_at_start = server ? Proc{server}.cpu() : 0;
     const auto t0 = Clock::now();
     const pid_t pid = fork();
@@ -328,58 +335,61 @@ int main(int argc, char** argv) {
         fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
     }
 
-    // Until the window appears: look for it every half millisecond (a few
-    // round trips to the X server).
+    // Until the first frame: the X server reports every drawing anywhere on
+    // the screen (damage on the root, from before the start) and every window
+    // mapped on the root. The window is looked for at each report (and every
+    // 5 ms), and once it is there its picture is grabbed and named after each
+    // drawing: grabbing costs CPU that the program being started would miss,
+    // were it done blindly. A frame found counts from the arrival of the last
+    // report before the grab (it was on screen by then, however long naming
+    // it took); from the grab itself where more drawing was reported
+    // meanwhile, since the frame may be that drawing.
     Window win = 0;
     int wx = 0, wy = 0, slot = -1;
-    double first_ms = NAN, window_ms = NAN, dist = 0;
-    while (!win && ms_since(t0) < 20000) {
-        if (!proc.alive()) die("the program ended before showing a window");
-        drain();
-        win = scr.find(wx, wy);
-        if (!win) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    if (!win) die("no window appeared within 20 s");
-    window_ms = ms_since(t0);
-    // Then the picture is looked at once for what was drawn before, and again
-    // after each drawing the X server reports: grabbing and naming it costs
-    // CPU that the program being started would miss, were it done blindly.
-    // A frame found after a report counts from the report's arrival: it was
-    // on screen by then, however long naming it took.
-    Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
-    XSync(scr.dpy, False);
-    bool placed = !border;
+    double first_ms = NAN, window_ms = NAN, drawn_ms = NAN, dist = 0;
+    bool placed = !border, look = false;
     pollfd xfd{ConnectionNumber(scr.dpy), POLLIN, 0};
-    double drawn_ms = ms_since(t0);
-    for (bool look = true; ms_since(t0) < 20000; look = false) {
+    while (std::isnan(first_ms) && ms_since(t0) < 20000) {
         if (!proc.alive()) die("the program ended before showing a frame");
         drain();
+        bool mapped = false;
         while (XPending(scr.dpy)) {
             XEvent e;
             XNextEvent(scr.dpy, &e);
-            if (e.type != ev_base + XDamageNotify) continue;
-            XDamageSubtract(scr.dpy, damage, None, None);
-            if (!look) drawn_ms = ms_since(t0);
-            look = true;
+            if (e.type == ev_base + XDamageNotify) {
+                drawn_ms = ms_since(t0);
+                look = true;
+            }
+            mapped |= e.type == MapNotify;
+        }
+        if (!win && (mapped || look || poll(&xfd, 1, 0) == 0)) {
+            win = scr.find(wx, wy);
+            if (win) window_ms = ms_since(t0);
         }
         XWindowAttributes wa;
         int bx = 0, by = 0;
-        if (look && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
+        if (win && look && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
             scr.find_border(wx, wy, wa.width, wa.height, bx, by)) {
             offx = bx + 2 * scale;
             offy = by + 2 * scale;
             placed = true;
         }
-        if (look && placed) {
+        if (win && look && placed) {
+            look = false;
             slot = scr.identify(wx + offx, wy + offy, dist);
-            if (slot >= 0 && dist < threshold) {
-                first_ms = drawn_ms;
-                break;
-            }
+            if (slot >= 0 && dist < threshold)
+                first_ms = XEventsQueued(scr.dpy, QueuedAlready) > 0
+                               ? std::chrono::duration<double, std::milli>(scr.grabbed - t0).count()
+                               : drawn_ms;
         }
-        poll(&xfd, 1, 5);
+        if (std::isnan(first_ms)) poll(&xfd, 1, 5);
     }
     if (std::isnan(first_ms)) die("no frame appeared within 20 s (nearest distance " + std::to_string(dist) + ")");
+    XDamageDestroy(scr.dpy, screen);
+    XSelectInput(scr.dpy, scr.root, NoEventMask);
+    // From now on, a report at the first drawing onto the window since the last look.
+    Damage damage = XDamageCreate(scr.dpy, win, XDamageReportNonEmpty);
+    XSync(scr.dpy, False);
     // What it took to get there: CPU of the program and of the X server, and
     // the shared objects the program has mapped.
     const double cpu_first = proc.cpu();
