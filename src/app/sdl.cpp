@@ -71,6 +71,11 @@ SdlVideo::SdlVideo() {
             throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
         SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
     }
+    // X's input method would also parse the locale's whole table of compose
+    // sequences, none of which types a key the program answers to: most of the
+    // input method's start-up time. (xkbcommon, on Wayland, cannot take
+    // /dev/null for an empty table.)
+    if (chosen != nullptr && std::string_view{chosen} == "x11") setenv("XCOMPOSEFILE", "/dev/null", 1);
 #endif
     // An animation that runs for ever must still let the screen blank and lock.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
