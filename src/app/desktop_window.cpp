@@ -153,9 +153,11 @@ int DesktopWindow::filter(void* self, SDL_Event* e) {
     if (window.ending_) return 0;  // nothing runs after an end request
 #ifdef SHORTSTROKE_X11
     if (e->type == SDL_SYSWMEVENT) {
-        // Every X event comes this way as well: visibility changes matter, and
-        // a run of pointer movements that x11.cpp keeps back.
+        // Every X event comes this way as well: visibility changes matter, the
+        // window's destruction, and a run of pointer movements that x11.cpp
+        // keeps back.
         if (const auto covered = obscured(*e)) window.obscured_ = *covered;
+        end_if_destroyed(*e);
         replay_backlog(*e);
         return 0;
     }

@@ -19,6 +19,8 @@
 namespace app {
 namespace {
 
+constexpr const char* kDestroyed = "the window was destroyed by another program";
+
 [[noreturn]] void end(const char* what, const char* detail) {
     std::fprintf(stderr, "shortstroke: %s%s\n", what, detail);
     std::fflush(stderr);
@@ -29,7 +31,7 @@ namespace {
 // Handlers may not talk to the server, so they only look at what came in.
 int on_error(Display* display, XErrorEvent* e) {
     if (e->error_code == BadWindow || e->error_code == BadDrawable)
-        end("the window was destroyed by another program", "");
+        end(kDestroyed, "");
     char text[160] = "";
     XGetErrorText(display, e->error_code, text, sizeof text);
     end("the X server refused a request: ", text);
@@ -238,6 +240,13 @@ std::optional<bool> obscured(const SDL_Event& e) {
     const XEvent& x = e.syswm.msg->msg.x11.event;
     if (x.type != VisibilityNotify) return std::nullopt;
     return x.xvisibility.state == VisibilityFullyObscured;
+}
+
+void end_if_destroyed(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == x.xdestroywindow.event)
+        end(kDestroyed, "");
 }
 
 _XDisplay* x_display(SDL_Window* window) {

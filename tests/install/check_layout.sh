@@ -88,7 +88,14 @@ done
 control() { dpkg-deb -f "$work/package.deb" "$1"; }
 [ "$(control Package)" = shortstroke ] || bad "Package: $(control Package)"
 [ "$(control Version)" = "$version" ] || bad "Version: $(control Version), want $version"
-for lib in libsdl2 libturbojpeg libc6; do
+# Every library the program loads: those it names (Debian's SDL and decoder,
+# or X's libraries where SDL and the decoder are linked in), and those an SDL
+# linked in opens itself on a Wayland display.
+needed=$(objdump -p "$root/usr/bin/shortstroke" | awk '$1 == "NEEDED" { print $2 }')
+libs=(libc6)
+grep -q '^libSDL2' <<<"$needed" && libs+=(libsdl2) || libs+=(libx11-6 libwayland-client0 libxkbcommon0 libdecor-0-0)
+grep -q '^libturbojpeg' <<<"$needed" && libs+=(libturbojpeg)
+for lib in "${libs[@]}"; do
   control Depends | grep -q "$lib" || bad "Depends lacks $lib: $(control Depends)"
 done
 # Without a decoration plugin a Wayland window has no title bar, so no caption.
