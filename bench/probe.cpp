@@ -34,8 +34,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
@@ -303,24 +303,26 @@ int main(int argc, char** argv) {
     scr.pointer(sw - 1, sh - 1);  // away from where any window opens
     XSync(scr.dpy, False);
 
-    // The child notes when it calls exec, so that the cost of forking the probe
-    // (its reference pictures are some megabytes) can be told apart.
-    auto* exec_at = static_cast<Clock::time_point*>(
-        mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    // Started the way a launcher would, without copying the probe (its
+    // reference pictures are some megabytes): posix_spawn returns once the
+    // child has called exec.
     int err_pipe[2] = {-1, -1};
-    if (trace && pipe2(err_pipe, O_CLOEXEC) != 0) die("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (trace) {
+        if (pipe2(err_pipe, O_CLOEXEC) != 0) die("cannot make a pipe");
+        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    }
     XSelectInput(scr.dpy, scr.root, SubstructureNotifyMask);
     const Damage screen = XDamageCreate(scr.dpy, scr.root, XDamageReportRawRectangles);
     XSync(scr.dpy, False);
     const double server_at_start = server ? Proc{server}.cpu() : 0;
     const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (trace) dup2(err_pipe[1], STDERR_FILENO);
-        *exec_at = Clock::now();
-        execvp(argv[i + 1], argv + i + 1);
-        _exit(127);
-    }
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[i + 1], &actions, nullptr, argv + i + 1, environ) != 0)
+        die(std::string{"cannot start "} + argv[i + 1]);
+    const double spawned_ms = ms_since(t0);
+    posix_spawn_file_actions_destroy(&actions);
     g_child = pid;
     Proc proc{pid};
     std::string child_err;
@@ -467,9 +469,8 @@ int main(int argc, char** argv) {
     std::printf("first_ms=%.1f", first_ms);
     if (trace) {
         drain();
-        std::printf(" exec_ms=%.2f mapped_ms=%.1f libs=%zu cpu_first_ms=%.2f server_cpu_first_ms=%.2f",
-                    std::chrono::duration<double, std::milli>(*exec_at - t0).count(), window_ms, libs.size(),
-                    cpu_first * 1000, server_first * 1000);
+        std::printf(" spawn_ms=%.2f mapped_ms=%.1f libs=%zu cpu_first_ms=%.2f server_cpu_first_ms=%.2f", spawned_ms,
+                    window_ms, libs.size(), cpu_first * 1000, server_first * 1000);
         std::istringstream lines{child_err};
         std::string line;
         const double t0_ms = std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count();

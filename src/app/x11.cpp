@@ -242,11 +242,12 @@ std::optional<bool> obscured(const SDL_Event& e) {
     return x.xvisibility.state == VisibilityFullyObscured;
 }
 
-void end_if_destroyed(const SDL_Event& e) {
+void end_if_destroyed(const SDL_Event& e, SDL_Window* window) {
     if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
     const XEvent& x = e.syswm.msg->msg.x11.event;
-    if (x.type == DestroyNotify && x.xdestroywindow.window == x.xdestroywindow.event)
-        end(kDestroyed, "");
+    if (x.type != DestroyNotify) return;
+    const auto wm = x11_window(window);
+    if (wm && x.xdestroywindow.window == wm->window) end(kDestroyed, "");
 }
 
 _XDisplay* x_display(SDL_Window* window) {

@@ -34,11 +34,12 @@ void replay_backlog(const SDL_Event& e);
 // now fully covered. Nothing for any other event.
 std::optional<bool> obscured(const SDL_Event& e);
 
-// For an SDL_SYSWMEVENT saying that the window was destroyed (by another
-// client: the program's own windows go after its event handling): ends the
-// program as an X error for the window would. The program may have nothing to
-// send the window that would bring that error, not while the window is unmapped.
-void end_if_destroyed(const SDL_Event& e);
+// For an SDL_SYSWMEVENT saying that the window's X window was destroyed, by
+// another client: ends the program as an X error for the window would. The
+// program may have nothing to send the window that would bring that error, not
+// while the window is unmapped. (SDL may replace the X window it started with,
+// for OpenGL say: that one's end is no news.)
+void end_if_destroyed(const SDL_Event& e, SDL_Window* window);
 
 // The window's visual as a person would name it ("depth 8, PseudoColor"),
 // for a failure report; empty when the window is not on X11.
