@@ -49,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -339,34 +340,56 @@ int main(int argc, char** argv) {
 
     // Until the first frame: the X server reports every drawing anywhere on
     // the screen (damage on the root, from before the start) and every window
-    // mapped on the root. The window is looked for at each report (and every
-    // 5 ms), and once it is there its picture is grabbed and named after each
-    // drawing: grabbing costs CPU that the program being started would miss,
-    // were it done blindly. A frame found counts from the arrival of the last
-    // report before the grab (it was on screen by then, however long naming
-    // it took); from the grab itself where more drawing was reported
-    // meanwhile, since the frame may be that drawing.
+    // made, moved or mapped on the root. The program's window is the first big
+    // enough to be mapped; once it is there, its picture is grabbed and named
+    // after each drawing: grabbing costs CPU that the program being started
+    // would miss, were it done blindly. A frame found counts from the arrival
+    // of the last report before the grab (it was on screen by then, however
+    // long naming it took); from the grab itself where more drawing was
+    // reported meanwhile, since the frame may be that drawing.
     Window win = 0;
     int wx = 0, wy = 0, slot = -1;
     double first_ms = NAN, window_ms = NAN, drawn_ms = NAN, dist = 0;
     bool placed = !border, look = false;
     pollfd xfd{ConnectionNumber(scr.dpy), POLLIN, 0};
+    struct Place {
+        int x, y, width, height;
+    };
+    std::map<Window, Place> tops;
+    double next_find_ms = 0;
     while (std::isnan(first_ms) && ms_since(t0) < 20000) {
         if (!proc.alive()) die("the program ended before showing a frame");
         drain();
-        bool mapped = false;
         while (XPending(scr.dpy)) {
             XEvent e;
             XNextEvent(scr.dpy, &e);
             if (e.type == ev_base + XDamageNotify) {
                 drawn_ms = ms_since(t0);
                 look = true;
+            } else if (e.type == CreateNotify) {
+                // Windows on the root and where they lie, from the reports
+                // alone: no round trips just as the program may be drawing.
+                const XCreateWindowEvent& c = e.xcreatewindow;
+                tops[c.window] = {c.x + c.border_width, c.y + c.border_width, c.width, c.height};
+            } else if (e.type == ConfigureNotify) {
+                const XConfigureEvent& c = e.xconfigure;
+                tops[c.window] = {c.x + c.border_width, c.y + c.border_width, c.width, c.height};
+            } else if (e.type == MapNotify && !win) {
+                const auto t = tops.find(e.xmap.window);
+                if (t != tops.end() && t->second.width >= kW && t->second.height >= kH) {
+                    win = t->first;
+                    wx = t->second.x;
+                    wy = t->second.y;
+                    window_ms = ms_since(t0);
+                }
             }
-            mapped |= e.type == MapNotify;
         }
-        if (!win && (mapped || look || poll(&xfd, 1, 0) == 0)) {
+        // A window there before the start (a compositor's output) is looked
+        // for at the start and every 5 ms.
+        if (!win && ms_since(t0) >= next_find_ms) {
             win = scr.find(wx, wy);
             if (win) window_ms = ms_since(t0);
+            next_find_ms = ms_since(t0) + 5;
         }
         XWindowAttributes wa;
         int bx = 0, by = 0;

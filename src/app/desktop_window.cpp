@@ -75,6 +75,20 @@ bool on_wayland() {
     return driver != nullptr && std::string{driver} == "wayland";
 }
 
+// Whether the event means the window must be drawn afresh.
+bool asks_for_redraw(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Hidden until its scale is known, it has the size for it and its first
 // frame is on its surface (see open()).
 WindowPtr create_window() {
@@ -260,6 +274,10 @@ void DesktopWindow::open() {
     mark_startup("mapped");
     if (SDL_UpdateWindowSurface(window_.get()) != 0) redraw();
     mark_startup("presented");
+    // SDL's report of the showing (and on Wayland of a first size) asks for
+    // the whole window drawn again, which it just was: not a second time
+    // while the first frame is on its way to the screen.
+    SDL_FilterEvents([](void*, SDL_Event* e) { return asks_for_redraw(*e) ? 0 : 1; }, nullptr);
 }
 
 void DesktopWindow::redraw() {
@@ -300,18 +318,8 @@ void DesktopWindow::copy(const anim::Frame& frame) {
 }
 
 void DesktopWindow::dispatch(const SDL_Event& e) {
-    if (e.type != SDL_WINDOWEVENT) return;
-    switch (e.window.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SHOWN:
-        // Whatever the window went through, it shows the current frame again.
-        redraw();
-        break;
-    default:
-        break;
-    }
+    // Whatever the window went through, it shows the current frame again.
+    if (asks_for_redraw(e)) redraw();
 }
 
 bool DesktopWindow::pump() {
