@@ -171,8 +171,16 @@ int DesktopWindow::filter(void* self, SDL_Event* e) {
         // window's destruction, and a run of pointer movements that x11.cpp
         // keeps back.
         if (const auto covered = obscured(*e)) window.obscured_ = *covered;
+        // An exposure made before the window was last presented whole is
+        // drawn over already (the one of its mapping, above all): SDL's
+        // report of it, which comes next, is dropped.
+        if (const auto serial = exposed_after(*e)) window.stale_exposure_ = *serial < window.whole_from_;
         end_if_destroyed(*e, window.window_.get());
         replay_backlog(*e);
+        return 0;
+    }
+    if (window.stale_exposure_ && e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED) {
+        window.stale_exposure_ = false;
         return 0;
     }
 #endif
@@ -272,7 +280,7 @@ void DesktopWindow::open() {
     SDL_ShowWindow(window_.get());
     opened_ = true;
     mark_startup("mapped");
-    if (SDL_UpdateWindowSurface(window_.get()) != 0) redraw();
+    if (!present_whole()) redraw();
     mark_startup("presented");
     // SDL's report of the showing (and on Wayland of a first size) asks for
     // the whole window drawn again, which it just was: not a second time
@@ -287,7 +295,14 @@ void DesktopWindow::redraw() {
     bordered_ = nullptr;
     surface();
     if (current_ != nullptr) copy(*current_);
-    if (put_on_screen(nullptr) != 0) throw SdlError{"cannot draw the window"};
+    if (!present_whole()) throw SdlError{"cannot draw the window"};
+}
+
+bool DesktopWindow::present_whole() {
+#ifdef SHORTSTROKE_X11
+    if (x_display_ != nullptr) whole_from_ = next_request(x_display_);
+#endif
+    return put_on_screen(nullptr) == 0;
 }
 
 int DesktopWindow::put_on_screen(const SDL_Rect* rect) {

@@ -52,6 +52,8 @@ private:
     void open();
     // Presents the whole surface with the current frame on it.
     void redraw();
+    // Presents the whole surface as it is; false where SDL has made it stale.
+    bool present_whole();
     // Handles one queued event.
     void dispatch(const SDL_Event& e);
     bool visible() const;
@@ -69,6 +71,8 @@ private:
     const anim::Frame* shown_ = nullptr;    // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
     bool opened_ = false;    // shown since its first frame (it opens hidden)
+    unsigned long whole_from_ = 0;  // on X11, the request that last presented the whole window
+    bool stale_exposure_ = false;   // SDL's next exposure report is of one drawn over already
     bool obscured_ = false;  // the window lies fully under others (where the window system says so)
     bool ending_ = false;    // the user asked to end the program; later input is ignored
 };

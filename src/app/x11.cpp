@@ -44,6 +44,12 @@ struct X11Window {
     Window window;
 };
 
+// The X event an SDL_SYSWMEVENT carries; null for any other event.
+const XEvent* x_event(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
+    return &e.syswm.msg->msg.x11.event;
+}
+
 std::optional<X11Window> x11_window(SDL_Window* window) {
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
@@ -235,19 +241,24 @@ void replay_backlog(const SDL_Event& e) {
 }
 
 std::optional<bool> obscured(const SDL_Event& e) {
-    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return std::nullopt;
-    const XEvent& x = e.syswm.msg->msg.x11.event;
-    if (x.type != VisibilityNotify) return std::nullopt;
-    return x.xvisibility.state == VisibilityFullyObscured;
+    const XEvent* x = x_event(e);
+    if (x == nullptr || x->type != VisibilityNotify) return std::nullopt;
+    return x->xvisibility.state == VisibilityFullyObscured;
+}
+
+unsigned long next_request(_XDisplay* display) { return NextRequest(display); }
+
+std::optional<unsigned long> exposed_after(const SDL_Event& e) {
+    const XEvent* x = x_event(e);
+    if (x == nullptr || x->type != Expose) return std::nullopt;
+    return x->xexpose.serial;
 }
 
 void end_if_destroyed(const SDL_Event& e, SDL_Window* window) {
-    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& x = e.syswm.msg->msg.x11.event;
-    if (x.type != DestroyNotify) return;
+    const XEvent* x = x_event(e);
+    if (x == nullptr || x->type != DestroyNotify) return;
     const auto wm = x11_window(window);
-    if (wm && x.xdestroywindow.window == wm->window) end(kDestroyed, "");
+    if (wm && x->xdestroywindow.window == wm->window) end(kDestroyed, "");
 }
 
 _XDisplay* x_display(SDL_Window* window) {

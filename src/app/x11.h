@@ -34,6 +34,14 @@ void replay_backlog(const SDL_Event& e);
 // now fully covered. Nothing for any other event.
 std::optional<bool> obscured(const SDL_Event& e);
 
+// The number by which the X server will know the next request on this connection.
+unsigned long next_request(_XDisplay* display);
+
+// For an SDL_SYSWMEVENT carrying an exposure: the number of the last request
+// on the program's connection that the X server had carried out when it made
+// the exposure. Nothing for any other event.
+std::optional<unsigned long> exposed_after(const SDL_Event& e);
+
 // For an SDL_SYSWMEVENT saying that the window's X window was destroyed, by
 // another client: ends the program as an X error for the window would. The
 // program may have nothing to send the window that would bring that error, not
