@@ -171,33 +171,38 @@ struct Watcher {
 
     Clock::time_point grabbed;  // when the last grab's picture came back
 
-    // Nearest reference to the screen at (x, y), and its mean difference per channel.
-    int identify(int x, int y, double& dist) {
+    // Nearest reference to the screen at (x, y), and its mean difference per
+    // channel. With `reject_above`, a picture that a sparse look finds that far
+    // from every reference is no frame (an empty window, say): -1 at once.
+    int identify(int x, int y, double& dist, double reject_above = 0) {
         const bool got = XShmGetImage(dpy, root, img, x, y, AllPlanes);
         grabbed = Clock::now();
-        if (!got) {
-            dist = 1e9;
-            return -1;
-        }
-        const unsigned long rm = img->red_mask, gm = img->green_mask;
-        const int rs = rm == 0xff0000 ? 16 : 0, bs = rs == 16 ? 0 : 16;
-        (void)gm;
+        dist = 1e9;
+        if (!got) return -1;
+        if (reject_above > 0 && nearest(4 * grid, dist) >= 0 && dist > reject_above) return -1;
+        return nearest(grid, dist);
+    }
+
+    // The reference nearest to the grabbed picture, looking at every
+    // `step`-th pixel of every `step`-th row.
+    int nearest(int step, double& dist) const {
+        const int rs = img->red_mask == 0xff0000 ? 16 : 0, bs = rs == 16 ? 0 : 16;
         int best = -1;
         double best_d = 1e18;
         for (int s = 0; s < kSlots; ++s) {
-            long sum = 0;
+            long sum = 0, n = 0;
             const auto& ref = refs[s];
-            for (int yy = 1; yy < frame_h; yy += grid) {
+            for (int yy = 1; yy < frame_h; yy += step) {
                 const auto* row = reinterpret_cast<const uint32_t*>(img->data + yy * img->bytes_per_line);
                 const unsigned char* rr = &ref[yy * frame_w * 3];
-                for (int xx = 1; xx < frame_w; xx += grid) {
+                for (int xx = 1; xx < frame_w; xx += step, ++n) {
                     const uint32_t px = row[xx];
                     sum += std::abs(int((px >> rs) & 255) - rr[xx * 3]) +
                            std::abs(int((px >> 8) & 255) - rr[xx * 3 + 1]) +
                            std::abs(int((px >> bs) & 255) - rr[xx * 3 + 2]);
                 }
             }
-            const double d = double(sum) / ((frame_h / grid) * (frame_w / grid) * 3);
+            const double d = double(sum) / (n * 3);
             if (d < best_d) best_d = d, best = s;
         }
         dist = best_d;
@@ -376,7 +381,7 @@ int main(int argc, char** argv) {
                 tops[c.window] = {c.x + c.border_width, c.y + c.border_width, c.width, c.height};
             } else if (e.type == MapNotify && !win) {
                 const auto t = tops.find(e.xmap.window);
-                if (t != tops.end() && t->second.width >= kW && t->second.height >= kH) {
+                if (t != tops.end() && t->second.width >= frame_w && t->second.height >= frame_h) {
                     win = t->first;
                     wx = t->second.x;
                     wy = t->second.y;
@@ -401,7 +406,7 @@ int main(int argc, char** argv) {
         }
         if (win && look && placed) {
             look = false;
-            slot = scr.identify(wx + offx, wy + offy, dist);
+            slot = scr.identify(wx + offx, wy + offy, dist, 3 * threshold);
             if (slot >= 0 && dist < threshold)
                 first_ms = XEventsQueued(scr.dpy, QueuedAlready) > 0
                                ? std::chrono::duration<double, std::milli>(scr.grabbed - t0).count()
