@@ -70,11 +70,11 @@ private:
     SDL_Surface* bordered_ = nullptr;       // the surface the border is drawn on
     const anim::Frame* shown_ = nullptr;    // the frame on that surface; none before the first
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
-    bool opened_ = false;    // shown since its first frame (it opens hidden)
-    unsigned long whole_from_ = 0;  // on X11, the request that last presented the whole window
-    bool stale_exposure_ = false;   // SDL's next exposure report is of one drawn over already
-    bool obscured_ = false;  // the window lies fully under others (where the window system says so)
-    bool ending_ = false;    // the user asked to end the program; later input is ignored
+    bool opened_ = false;                   // shown since its first frame (it opens hidden)
+    unsigned long whole_from_ = 0;          // on X11, the request that last presented the whole window
+    bool stale_exposure_ = false;           // SDL's next exposure report is of one drawn over already
+    bool obscured_ = false;                 // the window lies fully under others (where the window system says so)
+    bool ending_ = false;                   // the user asked to end the program; later input is ignored
 };
 
 }  // namespace app

@@ -20,8 +20,8 @@ anim::Frame decode_stored(int slot, anim::PixelOrder order, int scale) {
     try {
         if (slot == 0) mark_startup("decoding");
         // At scale 1 the denser set is never read.
-        anim::Frame frame =
-            anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot), order, scale);
+        anim::Frame frame = anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
+                                               order, scale);
         if (slot == 0) mark_startup("decoded");
         return frame;
     } catch (const anim::FrameError& e) {

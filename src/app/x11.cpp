@@ -30,8 +30,7 @@ constexpr const char* kDestroyed = "the window was destroyed by another program"
 
 // Handlers may not talk to the server, so they only look at what came in.
 int on_error(Display* display, XErrorEvent* e) {
-    if (e->error_code == BadWindow || e->error_code == BadDrawable)
-        end(kDestroyed, "");
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) end(kDestroyed, "");
     char text[160] = "";
     XGetErrorText(display, e->error_code, text, sizeof text);
     end("the X server refused a request: ", text);
