@@ -62,8 +62,11 @@ protected:
         SDL_PushEvent(&e);
     }
 
+    // As the program starts: frame 0 decoded ahead, at scale 1, while SDL
+    // starts (decoded again at scale 2).
+    app::FirstFrame first;
     app::SdlVideo video;
-    app::Program program;
+    app::Program program{&first};
 };
 
 TEST_F(ProgramTest, CaptionAndFixedClientSize) {
