@@ -10,6 +10,8 @@
 #       TOOLCHAIN-FILE is empty for a build for this machine.
 #   deps_prefix TOOLCHAIN-FILE TOOLCHAIN-ID SOURCE CMAKE-OPTION...
 #       sets $prefix alone, built or not
+#   deps_cached LOG TEXT WHAT DIR COMMAND [ARG...]
+#       any other folder of the cache, made once by COMMAND (see below)
 #   deps_native_id    the TOOLCHAIN-ID of this machine's compiler
 
 deps_native_id() {
@@ -29,9 +31,17 @@ deps_build() {
   local log=$1 text=$2 toolchain=$3 toolchain_id=$4 source=$5
   shift 5
   deps_prefix "$toolchain" "$toolchain_id" "$source" "$@"
-  [ -f "$prefix/.complete" ] && { echo "$text: $source $deps_version ... cached"; return; }
-  step "$log" "$text: $source $deps_version from Debian's source (first run only)" \
-    cached_build "$prefix" _deps_build_one "$toolchain" "$source" "$deps_version" "$prefix" "$@"
+  deps_cached "$log" "$text" "$source $deps_version" "$prefix" \
+    _deps_build_one "$toolchain" "$source" "$deps_version" "$prefix" "$@"
+}
+
+# deps_cached LOG TEXT WHAT DIR COMMAND [ARG...]: DIR made once, by
+# cached_build running COMMAND, as one step; "... cached" once it is there.
+deps_cached() {
+  local log=$1 text=$2 what=$3 dir=$4
+  shift 4
+  [ -f "$dir/.complete" ] && { echo "$text: $what ... cached"; return; }
+  step "$log" "$text: $what from Debian's source (first run only)" cached_build "$dir" "$@"
 }
 
 # _deps_build_one WORK TOOLCHAIN-FILE SOURCE VERSION PREFIX CMAKE-OPTION...:

@@ -13,18 +13,14 @@ FrameCallbacks::FrameCallbacks(AnimState& s, FrameTable& pic, std::function<Fram
       loading_{pic, std::move(decode)},
       refresh_{std::chrono::duration_cast<Duration>(1s) / 60},
       still_{still} {
-    loaded_ = loading_.next() + 1;
-    show(0);
+    loading_.next();
 }
 
 bool FrameCallbacks::callback(Instant now) {
     if (ended_) return false;
     if (!animation_) {
         measure(now);
-        if (const int slot = loading_.next(); slot >= 0) {
-            loaded_ = slot + 1;
-            return false;
-        }
+        if (loading_.next() >= 0) return false;
         animation_.emplace(s_, pic_, refresh_, now);
         if (still_) s_.command = Command::Stopped;
     }
@@ -32,9 +28,9 @@ bool FrameCallbacks::callback(Instant now) {
     // rather than on it: one within a quarter refresh counts as reached, or at
     // full pace every other callback would miss its frame.
     if (now < animation_->due() - refresh_ / 4) return false;
-    const Frame& frame = animation_->next();
+    animation_->next();
     animation_->due_after(now);
-    return show(static_cast<int>(&frame - pic_.data()));
+    return show(s_.frame);
 }
 
 Duration FrameCallbacks::sleep(Instant now) const {

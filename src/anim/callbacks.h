@@ -33,7 +33,7 @@ public:
 
     // The slot on display, and how many slots are decoded (0 .. loaded() - 1).
     int shown() const { return shown_; }
-    int loaded() const { return loaded_; }
+    int loaded() const { return loading_.loaded(); }
     // Every frame is in and the animation runs.
     bool animating() const { return animation_.has_value(); }
 
@@ -58,8 +58,7 @@ private:
     Duration refresh_;
     bool still_;
     bool measured_ = false;
-    int loaded_ = 0;
-    int shown_ = -1;
+    int shown_ = 0;  // frame 0, decoded and on display from the start
     bool ended_ = false;
 };
 

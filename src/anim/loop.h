@@ -55,6 +55,8 @@ public:
     // Decodes the next frame, frame 0 first, and returns its slot; -1 once
     // the table is full.
     int next();
+    // How many frames are decoded: slots 0 .. loaded() - 1.
+    int loaded() const { return slot_; }
 
 private:
     FrameTable& pic_;

@@ -228,11 +228,11 @@ void adjust_events(SDL_Window* window) {
 }
 
 void replay_backlog(const SDL_Event& e) {
-    if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-    const XEvent& x = e.syswm.msg->msg.x11.event;
-    if (is_placeholder(x)) {
+    const XEvent* x = x_event(e);
+    if (x == nullptr) return;
+    if (is_placeholder(*x)) {
         put_back_next();
-    } else if (backlog.put_back && x.type == MotionNotify) {
+    } else if (backlog.put_back && x->type == MotionNotify) {
         // The movement put back: the next one follows it.
         backlog.put_back = false;
         put_back_next();

@@ -60,10 +60,15 @@
   let dense = null;     // the frames at twice the density, once all are in
   let fetching = false; // they have been asked for
 
-  // How many frames there are, and their size in their own pixels.
+  // How many frames there are, and their size in their own pixels: asked
+  // of the program once, not on every callback.
+  let shape = null;
   function frames() {
-    const [count, width, height] = core.HEAP32.subarray(call('_shortstroke_frame_shape') >> 2);
-    return { count, width, height };
+    if (shape === null) {
+      const [count, width, height] = core.HEAP32.subarray(call('_shortstroke_frame_shape') >> 2);
+      shape = { count, width, height };
+    }
+    return shape;
   }
 
   // Each frame the program has loaded becomes a bitmap, once for the page:

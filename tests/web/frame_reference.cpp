@@ -1,14 +1,12 @@
 // Writes frames as the desktop program decodes them, frame 0 to 17 back to
 // back, 3 bytes a pixel (RGB): the built-in frames (512 x 384), and with a
-// folder the frames at twice the density stored there (1024 x 768). The web
-// page's tests identify what its canvas shows against these.
-//   frame_reference OUTPUT [FRAMES_2X_FOLDER OUTPUT_2X]
+// second output those at twice the density (1024 x 768). The web page's tests
+// identify what its canvas shows against these.
+//   frame_reference OUTPUT [OUTPUT_2X]
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "anim/frames.h"
@@ -30,27 +28,19 @@ bool write(const char* path, const std::function<anim::Frame(int slot)>& decode)
     return static_cast<bool>(out);
 }
 
-std::vector<std::uint8_t> read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw anim::FrameError{"cannot read " + path};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: frame_reference OUTPUT [FRAMES_2X_FOLDER OUTPUT_2X]\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: frame_reference OUTPUT [OUTPUT_2X]\n");
         return 2;
     }
     try {
         if (!write(argv[1],
                    [](int slot) { return anim::decode_frame(anim::stored_frame(slot), anim::PixelOrder::RGBX); }))
             return 1;
-        if (argc == 4 && !write(argv[3], [folder = std::string{argv[2]}](int slot) {
-                char name[16];
-                std::snprintf(name, sizeof name, "/frame%02d.jpg", slot);
-                return anim::decode_frame(read(folder + name), anim::PixelOrder::RGBX, 2);
+        if (argc == 3 && !write(argv[2], [](int slot) {
+                return anim::decode_frame(anim::stored_frame_2x(slot), anim::PixelOrder::RGBX, 2);
             }))
             return 1;
     } catch (const anim::FrameError& e) {
