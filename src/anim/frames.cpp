@@ -28,7 +28,8 @@ int tj_format(PixelOrder order) {
 
 }  // namespace
 
-Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale) {
+void decode_frame_into(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale, std::uint8_t* pixels,
+                       int pitch) {
     TjHandle tj{tjInitDecompress()};
     if (!tj) throw FrameError{std::string{"cannot start the JPEG decoder: "} + tjGetErrorStr2(nullptr)};
 
@@ -42,13 +43,15 @@ Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int sca
     if (width != want_width || height != want_height)
         throw FrameError{"picture is " + std::to_string(width) + " x " + std::to_string(height) + ", not " +
                          std::to_string(want_width) + " x " + std::to_string(want_height)};
-
-    Frame frame{order, width, height, {}};
-    frame.pixels.resize(static_cast<std::size_t>(frame.pitch()) * height);
     // Warnings count as failures too: they mean damaged data that the decoder patched over.
-    if (tjDecompress2(tj.get(), data, size, frame.pixels.data(), width, frame.pitch(), height, tj_format(order),
-                      TJFLAG_STOPONWARNING) != 0)
+    if (tjDecompress2(tj.get(), data, size, pixels, width, pitch, height, tj_format(order), TJFLAG_STOPONWARNING) != 0)
         throw FrameError{std::string{"corrupt JPEG data: "} + tjGetErrorStr2(tj.get())};
+}
+
+Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale) {
+    Frame frame{order, kFrameWidth * scale, kFrameHeight * scale, {}};
+    frame.pixels.resize(static_cast<std::size_t>(frame.pitch()) * frame.height);
+    decode_frame_into(jpeg, order, scale, frame.pixels.data(), frame.pitch());
     return frame;
 }
 

@@ -26,7 +26,12 @@ struct Frame {
     PixelOrder order = PixelOrder::BGRX;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // `height` rows of pitch() bytes
+    // `height` rows of pitch() bytes; empty where the window keeps the picture
+    // itself (in the display server, in memory shared with the compositor).
+    std::vector<std::uint8_t> pixels;
+    // Which stored frame this is: a window that keeps its own copy of each
+    // finds it by this.
+    int slot = -1;
 
     int pitch() const { return width * 4; }
 };
@@ -44,5 +49,11 @@ public:
 // for anything but a clean picture of 512 x 384 times `scale`: a corrupt frame
 // is refused, never shown as garbage.
 Frame decode_frame(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale = 1);
+
+// The same, into memory the caller owns: `pixels` holds 512 x 384 times
+// `scale` pixels in rows `pitch` bytes apart (at least four bytes a pixel),
+// so that a frame can land straight where it is shown from.
+void decode_frame_into(std::span<const std::uint8_t> jpeg, PixelOrder order, int scale, std::uint8_t* pixels,
+                       int pitch);
 
 }  // namespace anim

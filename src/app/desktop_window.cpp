@@ -111,7 +111,7 @@ bool plain_pixels(SDL_Window* window) {
 
 // The window. Pixels SDL cannot lay out itself (a 30-bit X screen) go
 // through its accelerated surface, which converts, instead of the plain one.
-WindowPtr open_window() {
+WindowPtr make_window() {
     WindowPtr window = create_window();
     if (!plain_pixels(window.get())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     return window;
@@ -119,7 +119,7 @@ WindowPtr open_window() {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(Input& input) : input_{input}, window_{open_window()} {
+DesktopWindow::DesktopWindow(anim::AnimState& state) : input_{state}, window_{make_window()} {
     take_scale();
     // Input goes to its handler the moment SDL takes it in, never into SDL's
     // bounded queue: a flood of input then costs no memory, and an end
@@ -161,6 +161,8 @@ void DesktopWindow::take_scale() {
 }
 
 anim::Duration DesktopWindow::refresh() const { return refresh_period(window_.get()); }
+
+anim::Frame DesktopWindow::prepare(int slot, FrameSource& source) { return source.decode(slot, order_, scale_); }
 
 int DesktopWindow::filter(void* self, SDL_Event* e) {
     auto& window = *static_cast<DesktopWindow*>(self);

@@ -12,16 +12,17 @@
 #include "app/input.h"
 #include "app/pixel_canvas.h"
 #include "app/sdl.h"
+#include "app/window.h"
 
 struct _XDisplay;
 
 namespace app {
 
-class DesktopWindow final : public anim::View {
+class DesktopWindow final : public Window {
 public:
-    // Creates and shows the window; input goes to `input` the moment SDL
-    // takes it in. Throws SdlError naming what failed.
-    explicit DesktopWindow(Input& input);
+    // Creates the window, which opens with its first frame; input writes
+    // `state` the moment SDL takes it in. Throws SdlError naming what failed.
+    explicit DesktopWindow(anim::AnimState& state);
     ~DesktopWindow() override;
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -29,12 +30,12 @@ public:
     void show(const anim::Frame& frame) override;
     bool pump() override;
     bool wait(anim::Duration limit) override;
+    anim::Duration refresh() const override;
+    anim::Frame prepare(int slot, FrameSource& source) override;
 
     SDL_Window* sdl() const { return window_.get(); }
     // The layout of the window surface's pixels: frames decoded into it are shown by a plain copy.
     anim::PixelOrder pixel_order() const { return order_; }
-    // The display's refresh period.
-    anim::Duration refresh() const;
     // Device pixels to a logical pixel of the layout, 1 or 2: the window,
     // its border and the frames it shows are that many times the layout's size.
     int scale() const { return scale_; }
@@ -61,7 +62,7 @@ private:
     static int filter(void* self, SDL_Event* e);
     void end();
 
-    Input& input_;
+    Input input_;
     WindowPtr window_;
     int scale_ = 1;
     std::unique_ptr<PixelCanvas> canvas_;   // where SDL's window surface would be enlarged (Wayland at scale 2)

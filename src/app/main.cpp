@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/sdl.h"
 #include "app/startup_trace.h"
 
 namespace {
@@ -55,9 +56,9 @@ int main(int argc, char* argv[]) {
     }
     SDL_SetMainReady();
     try {
-        app::FirstFrame first;
+        app::FrameSource frames;
         app::SdlVideo video;
-        app::Program program{&first};
+        app::Program program{app::WindowSystem::Sdl, &frames};
         program.run();
         return 0;
     } catch (const std::exception& e) {

@@ -2,34 +2,20 @@
 // The program on the desktop: the animation state its handlers write, the
 // frame table, and the window that shows them.
 
-#include <future>
+#include <memory>
 
 #include "anim/frames.h"
 #include "anim/state.h"
-#include "app/desktop_window.h"
-#include "app/input.h"
+#include "app/frame_source.h"
+#include "app/window.h"
 
 namespace app {
 
-// Frame 0, decoded on a thread of its own from before SDL starts, while SDL
-// opens the display and the window, at scale 1 in the pixel order windows
-// almost always have. Destroying it waits for the thread.
-class FirstFrame {
-public:
-    FirstFrame();
-    // Waits for the frame; decodes it again where the window's pixels lie
-    // otherwise or its scale is 2.
-    anim::Frame take(anim::PixelOrder order, int scale);
-
-private:
-    std::future<anim::Frame> decoded_;
-};
-
 class Program {
 public:
-    // Opens the window; throws SdlError naming what failed. Frame 0 comes
-    // from `first` where given, else it is decoded when loading starts.
-    explicit Program(FirstFrame* first = nullptr);
+    // Opens the window on `system`; throws naming what failed. Frames come
+    // from `source` where given, else from one of the program's own.
+    explicit Program(WindowSystem system = WindowSystem::Sdl, FrameSource* source = nullptr);
 
     // Fills the frame table and runs the animation until the user ends the program.
     void run();
@@ -39,16 +25,16 @@ public:
     bool load();
     void animate();
 
-    DesktopWindow& window() { return window_; }
+    Window& window() { return *window_; }
     anim::AnimState& state() { return state_; }
     const anim::FrameTable& frames() const { return frames_; }
 
 private:
     anim::AnimState state_;
     anim::FrameTable frames_;
-    Input input_{state_};
-    DesktopWindow window_{input_};
-    FirstFrame* first_;
+    std::unique_ptr<FrameSource> own_source_;
+    FrameSource* source_;
+    std::unique_ptr<Window> window_;
     // For tests: loading stops after frame 0 until the program is ended, so
     // that an end request meets loading for certain.
     bool hold_loading_ = false;

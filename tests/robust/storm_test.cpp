@@ -17,10 +17,14 @@
 #include <string>
 
 #include "anim/loop.h"
+#include "app/desktop_window.h"
 #include "app/program.h"
 #include "control/layout.h"
 
 namespace {
+
+// The program's window as SDL's, which these tests open.
+app::DesktopWindow& desktop(app::Program& program) { return dynamic_cast<app::DesktopWindow&>(program.window()); }
 
 using anim::Duration;
 using anim::Instant;
@@ -315,7 +319,7 @@ public:
         pushed_ += batch;
         // Now and then the window itself is minimised, hidden and brought back.
         if (storm_.pick(64) == 0) {
-            SDL_Window* w = program_.window().sdl();
+            SDL_Window* w = desktop(program_).sdl();
             switch (storm_.pick(4)) {
             case 0:
                 SDL_MinimizeWindow(w);
@@ -378,7 +382,7 @@ TEST_F(StormTest, AMillionRandomEventsKeepTheStateSoundAndEscStillEndsAtOnce) {
     ASSERT_TRUE(program.load());
 
     FakeClock clock;
-    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
+    Storm storm{s, SDL_GetWindowID(desktop(program).sdl())};
     constexpr Duration kRefresh{16'666'667};
     StormView view{program, clock, storm, 1'000'000, kRefresh};
     anim::run(program.state(), program.frames(), view, clock, kRefresh);
@@ -395,7 +399,7 @@ TEST_F(StormTest, AMillionRandomEventsKeepTheStateSoundAndEscStillEndsAtOnce) {
 TEST_F(StormTest, StormDuringLoadingLeavesEveryFrameLoaded) {
     const std::uint64_t s = seed();
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
-    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
+    Storm storm{s, SDL_GetWindowID(desktop(program).sdl())};
     for (int i = 0; i < 50'000; ++i) push(storm.next());
 
     ASSERT_TRUE(program.load());
@@ -409,7 +413,7 @@ TEST_F(StormTest, StormDuringLoadingLeavesEveryFrameLoaded) {
 TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
     const std::uint64_t s = seed();
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
-    Storm storm{s, SDL_GetWindowID(program.window().sdl())};
+    Storm storm{s, SDL_GetWindowID(desktop(program).sdl())};
 
     SDL_Event double_click{};
     double_click.type = SDL_MOUSEBUTTONDOWN;

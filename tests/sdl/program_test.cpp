@@ -8,10 +8,14 @@
 
 #include "anim/frames.h"
 #include "anim/stored_frames.h"
+#include "app/desktop_window.h"
 #include "app/program.h"
 #include "control/layout.h"
 
 namespace {
+
+// The program's window as SDL's, which these tests open.
+app::DesktopWindow& desktop(app::Program& program) { return dynamic_cast<app::DesktopWindow&>(program.window()); }
 
 class ProgramTest : public testing::Test {
 protected:
@@ -24,7 +28,7 @@ protected:
 
     // Colour of a client pixel, read back from the window's surface.
     SDL_Color at(int x, int y) {
-        SDL_Surface* s = SDL_GetWindowSurface(program.window().sdl());
+        SDL_Surface* s = SDL_GetWindowSurface(desktop(program).sdl());
         Uint32 px = 0;
         std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
                     s->format->BytesPerPixel);
@@ -36,7 +40,7 @@ protected:
     // How many pixels of the frame area differ from the decoded frame `slot`
     // of the window's scale, which lies at (2, 2) times the scale.
     int differences(int slot) {
-        const int scale = program.window().scale();
+        const int scale = desktop(program).scale();
         const auto want = anim::decode_frame(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot),
                                              anim::PixelOrder::RGBX, scale);
         int wrong = 0;
@@ -64,19 +68,19 @@ protected:
 
     // As the program starts: frame 0 decoded ahead, at scale 1, while SDL
     // starts (decoded again at scale 2).
-    app::FirstFrame first;
+    app::FrameSource first;
     app::SdlVideo video;
-    app::Program program{&first};
+    app::Program program{app::WindowSystem::Sdl, &first};
 };
 
 TEST_F(ProgramTest, CaptionAndFixedClientSize) {
-    EXPECT_STREQ(SDL_GetWindowTitle(program.window().sdl()), control::kCaption);
-    EXPECT_EQ(std::strlen(SDL_GetWindowTitle(program.window().sdl())), 84u);
+    EXPECT_STREQ(SDL_GetWindowTitle(desktop(program).sdl()), control::kCaption);
+    EXPECT_EQ(std::strlen(SDL_GetWindowTitle(desktop(program).sdl())), 84u);
     int w = 0, h = 0;
-    SDL_GetWindowSize(program.window().sdl(), &w, &h);
+    SDL_GetWindowSize(desktop(program).sdl(), &w, &h);
     EXPECT_EQ(w, control::kClientWidth);
     EXPECT_EQ(h, control::kClientHeight);
-    EXPECT_EQ(SDL_GetWindowFlags(program.window().sdl()) & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(desktop(program).sdl()) & SDL_WINDOW_RESIZABLE, 0u);
 }
 
 TEST_F(ProgramTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
@@ -166,9 +170,9 @@ protected:
 };
 
 TEST_F(DenseProgramTest, WindowBorderAndFramesAtTwiceTheSize) {
-    ASSERT_EQ(program.window().scale(), 2);
+    ASSERT_EQ(desktop(program).scale(), 2);
     int w = 0, h = 0;
-    SDL_GetWindowSize(program.window().sdl(), &w, &h);
+    SDL_GetWindowSize(desktop(program).sdl(), &w, &h);
     EXPECT_EQ(w, 2 * control::kClientWidth);
     EXPECT_EQ(h, 2 * control::kClientHeight);
     ASSERT_TRUE(program.load());
