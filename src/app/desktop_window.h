@@ -1,7 +1,8 @@
 #pragma once
-// The program's one window on the desktop: placement, the pixel layout frames
-// are decoded into, the sunken border, putting a frame on screen, and taking
-// in events. It knows nothing of the animation but the frame it is given.
+// The program's one window through SDL (X11, Windows): placement, its scale,
+// opening it with its first frame, and taking in events. How its pixels reach
+// the screen is its presenter's (app/presenter.h). It knows nothing of the
+// animation but the frame it is given.
 
 #include <SDL.h>
 
@@ -10,11 +11,9 @@
 #include "anim/frames.h"
 #include "anim/loop.h"
 #include "app/input.h"
-#include "app/pixel_canvas.h"
+#include "app/presenter.h"
 #include "app/sdl.h"
 #include "app/window.h"
-
-struct _XDisplay;
 
 namespace app {
 
@@ -34,8 +33,6 @@ public:
     anim::Frame prepare(int slot, FrameSource& source) override;
 
     SDL_Window* sdl() const { return window_.get(); }
-    // The layout of the window surface's pixels: frames decoded into it are shown by a plain copy.
-    anim::PixelOrder pixel_order() const { return order_; }
     // Device pixels to a logical pixel of the layout, 1 or 2: the window,
     // its border and the frames it shows are that many times the layout's size.
     int scale() const { return scale_; }
@@ -43,18 +40,10 @@ public:
 private:
     // Decides the scale of the still hidden window and sizes it for it.
     void take_scale();
-    SDL_Surface* surface();
-    // Puts what changed in `rect` (everything, for null) on screen; 0 or SDL's error.
-    int put_on_screen(const SDL_Rect* rect);
-    void draw_border(SDL_Surface* s);
-    // Copies the frame into the surface, without presenting it.
-    void copy(const anim::Frame& frame);
     // Shows the window, which opens hidden, with the current frame.
     void open();
-    // Presents the whole surface with the current frame on it.
+    // Draws the whole window afresh with the current frame.
     void redraw();
-    // Presents the whole surface as it is; false where SDL has made it stale.
-    bool present_whole();
     // Handles one queued event.
     void dispatch(const SDL_Event& e);
     bool visible() const;
@@ -65,16 +54,10 @@ private:
     Input input_;
     WindowPtr window_;
     int scale_ = 1;
-    std::unique_ptr<PixelCanvas> canvas_;   // where SDL's window surface would be enlarged (Wayland at scale 2)
-    _XDisplay* x_display_ = nullptr;        // the window's X connection, where it is on X11
-    anim::PixelOrder order_;                // the window surface's pixel layout
-    SDL_Surface* bordered_ = nullptr;       // the surface the border is drawn on
-    const anim::Frame* shown_ = nullptr;    // the frame on that surface; none before the first
+    std::unique_ptr<Presenter> presenter_;
+    const anim::Frame* shown_ = nullptr;    // the frame on screen; none before the first
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
     bool opened_ = false;                   // shown since its first frame (it opens hidden)
-    unsigned long whole_from_ = 0;          // on X11, the request that last presented the whole window
-    bool stale_exposure_ = false;           // SDL's next exposure report is of one drawn over already
-    bool obscured_ = false;                 // the window lies fully under others (where the window system says so)
     bool ending_ = false;                   // the user asked to end the program; later input is ignored
 };
 

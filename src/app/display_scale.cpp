@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
-#include "app/x11.h"
+#include "app/x11_presenter.h"
 #endif
 
 namespace app {
@@ -73,12 +73,6 @@ int desktop_scale([[maybe_unused]] SDL_Window* window) {
     const ScaleChoice choice = choose_scale(from);
     warn(choice);
     return choice.scale;
-}
-
-bool wayland_device_pixels() {
-    const ScaleChoice choice = choose_scale({env("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
-    warn(choice);
-    return !(choice.source == ScaleSource::User && choice.scale == 1);
 }
 
 }  // namespace app

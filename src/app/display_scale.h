@@ -16,8 +16,4 @@ void draw_in_device_pixels();
 // one line on stderr.
 int desktop_scale(SDL_Window* window);
 
-// On Wayland the compositor scales: whether to ask it for a buffer at its
-// output's scale (the window flag), as always unless SHORTSTROKE_SCALE is 1.
-bool wayland_device_pixels();
-
 }  // namespace app

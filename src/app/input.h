@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "anim/state.h"
 #include "control/area_input.h"
+#include "control/click_count.h"
 #include "control/handlers.h"
 
 namespace app {
@@ -21,10 +23,13 @@ public:
 
     // Runs the handlers an input event calls for and says how it went;
     // nothing for an event that is not input (a window event, a quit request).
-    std::optional<control::Outcome> handle(const SDL_Event& e);
+    // `time_ms` is when the window system says the event happened, on its
+    // own millisecond clock: it tells a double-click from two clicks.
+    std::optional<control::Outcome> handle(const SDL_Event& e, std::uint32_t time_ms);
 
 private:
     control::AreaInput area_;
+    control::ClickCount clicks_;
     int scale_ = 1;
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/display_scale.h"
 #include "app/startup_trace.h"
-#include "app/x11.h"
+#include "app/x11_presenter.h"
 
 #include <sys/stat.h>
 

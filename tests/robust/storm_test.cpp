@@ -15,10 +15,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "anim/loop.h"
 #include "app/desktop_window.h"
 #include "app/program.h"
+#include "control/click_count.h"
 #include "control/layout.h"
 
 namespace {
@@ -184,10 +186,16 @@ private:
         e.button.windowID = window_id_;
         e.button.button = pick(3) ? static_cast<Uint8>(1 + pick(3)) : static_cast<Uint8>(pick(256));
         e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        const Uint8 clicks = static_cast<Uint8>(pick(256));
-        e.button.clicks = clicks == 2 ? 1 : clicks;  // a double-click ends the program
+        e.button.clicks = static_cast<Uint8>(pick(256));  // SDL's count, which the program does not go by
         e.button.x = coordinate(control::kClientWidth);
         e.button.y = coordinate(control::kClientHeight);
+        // Two presses in a row near each other are a double-click, which
+        // ends the program: each press lands well away from the one before.
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            if (std::abs(static_cast<long>(e.button.x) - last_press_x_) <= control::kDoubleClickRadius)
+                e.button.x = static_cast<Sint32>(last_press_x_ > 0 ? last_press_x_ - 100 : last_press_x_ + 100);
+            last_press_x_ = e.button.x;
+        }
     }
 
     void key(SDL_Event& e) {
@@ -237,6 +245,7 @@ private:
 
     std::mt19937_64 rng_;
     Uint32 window_id_;
+    long last_press_x_ = INT_MIN;  // where the last press landed
 };
 
 // An event arriving as from the window system. Input goes to its handler at
@@ -415,26 +424,37 @@ TEST_F(StormTest, AnEndingEventInTheStreamEndsThePumpThere) {
     SCOPED_TRACE("SHORTSTROKE_STORM_SEED=" + std::to_string(s));
     Storm storm{s, SDL_GetWindowID(desktop(program).sdl())};
 
-    SDL_Event double_click{};
-    double_click.type = SDL_MOUSEBUTTONDOWN;
-    double_click.button.button = SDL_BUTTON_LEFT;
-    double_click.button.clicks = 2;
-    double_click.button.x = 100;
-    double_click.button.y = 100;
+    const auto left = [](Uint32 type, int x) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = 100;
+        return e;
+    };
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    const SDL_Event enders[] = {esc_key(), quit, double_click,
-                                text_event("a\x1b"
-                                           "b"),
-                                text_event("\x1b")};
+    // Each ender comes last; what goes before it is given before the '*'. A
+    // double-click's first click follows a press far outside the picture,
+    // so that it pairs with no press of the storm's.
+    const std::vector<SDL_Event> enders[] = {
+        {esc_key()},
+        {quit},
+        {left(SDL_MOUSEBUTTONDOWN, -30000), left(SDL_MOUSEBUTTONUP, -30000), left(SDL_MOUSEBUTTONDOWN, 100),
+         left(SDL_MOUSEBUTTONUP, 100), left(SDL_MOUSEBUTTONDOWN, 100)},
+        {text_event("a\x1b"
+                    "b")},
+        {text_event("\x1b")}};
 
-    for (const SDL_Event& ender : enders) {
+    for (const auto& events : enders) {
+        const SDL_Event& ender = events.back();
         for (int round = 0; round < 20; ++round) {
             // An ended window takes no more input: each round has its own.
             std::optional<app::Program> window;
             window.emplace();
             const int before = static_cast<int>(storm.pick(1000));
             for (int i = 0; i < before; ++i) push(storm.next());
+            for (std::size_t i = 0; i + 1 < events.size(); ++i) push(events[i]);
             push(text_event("*"));
             push(ender);
             push(text_event("-"));

@@ -10,6 +10,7 @@
 
 #include "app/input.h"
 #include "control/area_input.h"
+#include "control/click_count.h"
 #include "control/handlers.h"
 #include "control/layout.h"
 
@@ -177,15 +178,19 @@ SDL_Event motion(int x, int y) {
     return e;
 }
 
-SDL_Event button(Uint32 type, int x, int y, Uint8 clicks = 1) {
+// A press or release at `time_ms` on the window system's clock.
+SDL_Event button(Uint32 type, int x, int y, Uint32 time_ms = 0) {
     SDL_Event e{};
     e.type = type;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.x = x;
     e.button.y = y;
-    e.button.clicks = clicks;
+    e.button.timestamp = time_ms;
     return e;
 }
+
+// The input as the window hands it over, timed as the event says.
+std::optional<Outcome> handle(app::Input& input, const SDL_Event& e) { return input.handle(e, e.common.timestamp); }
 
 TEST(Input, TextCallsTheKeyHandlerOncePerCharacter) {
     const struct {
@@ -209,7 +214,7 @@ TEST(Input, TextCallsTheKeyHandlerOncePerCharacter) {
         AnimState s;
         s.command = kUnchanged;
         app::Input input{s};
-        EXPECT_EQ(input.handle(text_event(c.text)), Outcome::Continue) << c.text;
+        EXPECT_EQ(handle(input, text_event(c.text)), Outcome::Continue) << c.text;
         EXPECT_EQ(s.command, c.command) << c.text;
     }
 }
@@ -244,13 +249,13 @@ TEST(Input, EscFromItsKeyEventAndFromText) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;
-    EXPECT_EQ(input.handle(key), Outcome::End);
+    EXPECT_EQ(handle(input, key), Outcome::End);
     key.key.keysym.sym = SDLK_RETURN;
-    EXPECT_EQ(input.handle(key), Outcome::Continue);
-    EXPECT_EQ(input.handle(text_event("ab\x1b")), Outcome::End);
+    EXPECT_EQ(handle(input, key), Outcome::Continue);
+    EXPECT_EQ(handle(input, text_event("ab\x1b")), Outcome::End);
     SDL_Event window{};
     window.type = SDL_WINDOWEVENT;
-    EXPECT_EQ(input.handle(window), std::nullopt) << "not input";
+    EXPECT_EQ(handle(input, window), std::nullopt) << "not input";
 }
 
 TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
@@ -259,31 +264,31 @@ TEST(Input, MovementsOutsideTheFrameAreReportedOnlyWhileCaptured) {
     const auto pace = [&] { return std::get<float>(s.pace); };
     s.pace = -1.0f;
 
-    input.handle(motion(1, 100));                                     // on the border
-    input.handle(motion(600, 100));                                   // outside the window
-    input.handle(motion(100, control::kAreaY + anim::kFrameHeight));  // below the frame
+    handle(input, motion(1, 100));                                     // on the border
+    handle(input, motion(600, 100));                                   // outside the window
+    handle(input, motion(100, control::kAreaY + anim::kFrameHeight));  // below the frame
     EXPECT_EQ(pace(), -1.0f);
 
-    input.handle(motion(2, 2));  // the frame's top-left pixel
+    handle(input, motion(2, 2));  // the frame's top-left pixel
     EXPECT_EQ(pace(), 0.0f);
-    input.handle(motion(2 + 511, 2 + 383));
+    handle(input, motion(2 + 511, 2 + 383));
     EXPECT_NEAR(pace(), 6666.772f, 0.01);
 
     // A button pressed over the frame captures the pointer until released.
-    input.handle(button(SDL_MOUSEBUTTONDOWN, 100, 100));
-    input.handle(motion(-20, 50));
+    handle(input, button(SDL_MOUSEBUTTONDOWN, 100, 100));
+    handle(input, motion(-20, 50));
     EXPECT_LT(pace(), 0.0f);
-    input.handle(motion(2000, 1000));
+    handle(input, motion(2000, 1000));
     EXPECT_GT(pace(), 6666.772f);
-    input.handle(button(SDL_MOUSEBUTTONUP, 2000, 1000));
+    handle(input, button(SDL_MOUSEBUTTONUP, 2000, 1000));
     EXPECT_FALSE(s.drive_mode) << "a release outside is no click";
     s.pace = -1.0f;
-    input.handle(motion(-20, 50));
+    handle(input, motion(-20, 50));
     EXPECT_EQ(pace(), -1.0f);
 
     // A press outside the frame captures nothing.
-    input.handle(button(SDL_MOUSEBUTTONDOWN, 0, 0));
-    input.handle(motion(-20, 50));
+    handle(input, button(SDL_MOUSEBUTTONDOWN, 0, 0));
+    handle(input, motion(-20, 50));
     EXPECT_EQ(pace(), -1.0f);
 }
 
@@ -294,31 +299,74 @@ TEST(Input, ARepeatedPositionIsNoMovement) {
     AnimState s;
     s.drive_mode = true;
     app::Input input{s};
-    input.handle(button(SDL_MOUSEBUTTONDOWN, 100, 100));
-    input.handle(motion(100, 50));
-    input.handle(motion(100, -30));
+    handle(input, button(SDL_MOUSEBUTTONDOWN, 100, 100));
+    handle(input, motion(100, 50));
+    handle(input, motion(100, -30));
     s.command = kUnchanged;
-    input.handle(motion(100, -30));
+    handle(input, motion(100, -30));
     EXPECT_EQ(s.command, kUnchanged);
-    input.handle(motion(100, -31));
+    handle(input, motion(100, -31));
     EXPECT_EQ(s.command, StepBack);
 }
 
 TEST(Input, ClickAndDoubleClick) {
     AnimState s;
     app::Input input{s};
-    input.handle(button(SDL_MOUSEBUTTONDOWN, 50, 60));
+    handle(input, button(SDL_MOUSEBUTTONDOWN, 50, 60));
     EXPECT_FALSE(s.drive_mode) << "the click comes with the release";
-    input.handle(button(SDL_MOUSEBUTTONUP, 52, 61));
+    handle(input, button(SDL_MOUSEBUTTONUP, 52, 61));
     EXPECT_TRUE(s.drive_mode);
-    EXPECT_EQ(input.handle(button(SDL_MOUSEBUTTONDOWN, 52, 61, 2)), Outcome::End);
+    EXPECT_EQ(handle(input, button(SDL_MOUSEBUTTONDOWN, 52, 61, 300)), Outcome::End);
 
     // A release over the frame after a press outside it is no click.
     AnimState t;
     app::Input other{t};
-    other.handle(button(SDL_MOUSEBUTTONDOWN, 0, 0));
-    other.handle(button(SDL_MOUSEBUTTONUP, 50, 50));
+    handle(other, button(SDL_MOUSEBUTTONDOWN, 0, 0));
+    handle(other, button(SDL_MOUSEBUTTONUP, 50, 50));
     EXPECT_FALSE(t.drive_mode);
+}
+
+TEST(Input, TwoClicksSecondsApartAreNoDoubleClickHoweverLateTheyAreRead) {
+    // Both read at once, as by a program that was stopped: the window
+    // system's time stamps, not the reading, decide.
+    AnimState s;
+    app::Input input{s};
+    EXPECT_EQ(handle(input, button(SDL_MOUSEBUTTONDOWN, 50, 60, 1000)), Outcome::Continue);
+    handle(input, button(SDL_MOUSEBUTTONUP, 50, 60, 1080));
+    EXPECT_EQ(handle(input, button(SDL_MOUSEBUTTONDOWN, 50, 60, 3000)), Outcome::Continue);
+    handle(input, button(SDL_MOUSEBUTTONUP, 50, 60, 3080));
+    EXPECT_FALSE(s.drive_mode) << "two clicks: on and off again";
+}
+
+TEST(ClickCount, CountsPressesByTimeStampButtonAndPlace) {
+    using control::kDoubleClickMs;
+    using control::kDoubleClickRadius;
+    struct Press {
+        int button, x, y;
+        std::uint32_t time;
+    };
+    const struct {
+        const char* what;
+        std::vector<Press> presses;
+        int count;  // of the last press
+    } cases[] = {
+        {"one press", {{1, 10, 10, 5}}, 1},
+        {"quick second press", {{1, 10, 10, 5}, {1, 12, 9, 5 + kDoubleClickMs}}, 2},
+        {"a third", {{1, 10, 10, 0}, {1, 10, 10, 100}, {1, 10, 10, 200}}, 3},
+        {"too late", {{1, 10, 10, 5}, {1, 10, 10, 6 + kDoubleClickMs}}, 1},
+        {"two seconds apart", {{1, 10, 10, 1000}, {1, 10, 10, 3000}}, 1},
+        {"another button", {{1, 10, 10, 0}, {3, 10, 10, 100}}, 1},
+        {"too far", {{1, 10, 10, 0}, {1, 11 + kDoubleClickRadius, 10, 100}}, 1},
+        {"across the clock's wrap", {{1, 10, 10, 0xFFFFFF00u}, {1, 10, 10, 0x40}}, 2},
+        {"an older stamp", {{1, 10, 10, 5000}, {1, 10, 10, 4900}}, 1},
+        {"after a late one, quick again", {{1, 10, 10, 0}, {1, 10, 10, 2000}, {1, 10, 10, 2100}}, 2},
+    };
+    for (const auto& c : cases) {
+        control::ClickCount count;
+        int last = 0;
+        for (const Press& p : c.presses) last = count.press(p.button, p.x, p.y, p.time);
+        EXPECT_EQ(last, c.count) << c.what;
+    }
 }
 
 }  // namespace
@@ -331,7 +379,6 @@ TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
         Uint32 type;
         int x, y;    // device pixels at scale 2
         int lx, ly;  // the logical pixel: what scale 1 is given
-        Uint8 clicks = 1;
     };
     const struct {
         const char* name;
@@ -364,8 +411,8 @@ TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
         at_two.set_scale(2);
         for (const Event& e : c.events) {
             const bool motion_event = e.type == SDL_MOUSEMOTION;
-            const auto two = at_two.handle(motion_event ? motion(e.x, e.y) : button(e.type, e.x, e.y, e.clicks));
-            const auto one = at_one.handle(motion_event ? motion(e.lx, e.ly) : button(e.type, e.lx, e.ly, e.clicks));
+            const auto two = handle(at_two, motion_event ? motion(e.x, e.y) : button(e.type, e.x, e.y));
+            const auto one = handle(at_one, motion_event ? motion(e.lx, e.ly) : button(e.type, e.lx, e.ly));
             EXPECT_EQ(two, one) << c.name;
         }
         EXPECT_EQ(device.pace, logical.pace) << c.name;
@@ -377,7 +424,7 @@ TEST(Input, DevicePixelsAtScaleTwoActAsTheirLogicalPixels) {
     AnimState s;
     app::Input input{s};
     input.set_scale(2);
-    input.handle(button(SDL_MOUSEBUTTONDOWN, 600, 400));
-    input.handle(button(SDL_MOUSEBUTTONUP, 600, 400));
-    EXPECT_EQ(input.handle(button(SDL_MOUSEBUTTONDOWN, 600, 400, 2)), Outcome::End);
+    handle(input, button(SDL_MOUSEBUTTONDOWN, 600, 400));
+    handle(input, button(SDL_MOUSEBUTTONUP, 600, 400));
+    EXPECT_EQ(handle(input, button(SDL_MOUSEBUTTONDOWN, 600, 400, 2)), Outcome::End);
 }
