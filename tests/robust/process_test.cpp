@@ -231,3 +231,27 @@ TEST(PointerBacklog, AClickAmidTheMovementsKeepsItsPlace) {
     app.move(256, 210);
     EXPECT_EQ(app.settle(Seconds{0.3}, Seconds{5}), wrap(*f + 1));
 }
+
+// A fast mouse swept back and forth across the window's edge while the
+// program was stopped: every crossing would cost SDL a round trip to the
+// server and end the compacted run, which then grows without bound.
+TEST(PointerBacklog, CrossingsOfTheWindowsEdgeFoldIntoIt) {
+    App app;
+    app.start_in(Phase::Running);
+    app.child().signal(SIGSTOP);
+    // From the picture to the right of the window and back: each movement crosses the edge.
+    flood_stopped(app, {300, 100}, {control::kClientWidth + 40, 100}, 60'000);
+    const auto resumed = Clock::now();
+    app.child().signal(SIGCONT);
+    app.x().key_flood("Escape", 1);
+    const auto status = app.wait_exit(Seconds{60});
+    ASSERT_TRUE(status) << "still running 60 s after ESC";
+    const double took = Seconds{Clock::now() - resumed}.count();
+    const long peak = app.child().peak_kb();
+    note("ESC acted on " + std::to_string(took) + " s after the program resumed; peak resident memory " +
+         std::to_string(peak / 1024) + " MB");
+    EXPECT_EQ(*status, 0);
+    // Folded, ESC acts within a second; unfolded, it acted only after 14 s.
+    EXPECT_LT(took, 10.0);
+    EXPECT_LT(peak, 150L * 1024);
+}

@@ -1,0 +1,52 @@
+// How frames reach an X screen: each sent to the server once, then shown by a
+// copy inside it. A program that sent a frame's pixels per shown frame (over
+// the connection, or through a shared-memory image) fails here.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+// Bytes the process has written, to its X connection above all.
+long long written(pid_t pid) {
+    std::ifstream io{"/proc/" + std::to_string(pid) + "/io"};
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+bool maps_shared_image(pid_t pid) {
+    std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/SYSV") != std::string::npos) return true;
+    return false;
+}
+
+TEST(X11Presentation, NoFrameCrossesTheConnectionPerShownFrame) {
+    App app;
+    app.start_in(Phase::FullPace);
+    const pid_t pid = app.child().pid();
+    // Two seconds at full pace: some 120 frames shown.
+    const long long before = written(pid);
+    const int steps = app.record(Seconds{2}).forward_steps();
+    const long long bytes = written(pid) - before;
+    ASSERT_GE(before, 0) << "no /proc/PID/io";
+    ASSERT_GE(steps, 60) << "the animation is not at full pace";
+    note(std::to_string(steps) + " frames shown, " + std::to_string(bytes) + " bytes written in 2 s");
+    // A copy request is 28 bytes; one frame's pixels are 786,432.
+    EXPECT_LT(bytes, 100'000) << "pixels sent per frame";
+    EXPECT_FALSE(maps_shared_image(pid)) << "a shared-memory image: pixels copied per frame";
+}
+
+}  // namespace
+}  // namespace e2e
