@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +68,34 @@ int scale = 1, frame_w = 512, frame_h = 384, grid = 4;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-pid_t g_child = 0;  // the program measured, ended with the probe
+pid_t g_child = 0;       // the program measured, ended with the probe
+int g_shm_id = -1;       // the screen grabs' shared memory, removed with the probe
+int g_shm_major = 0;     // the MIT-SHM extension's request code
+int g_damage_error = 0;  // the DAMAGE extension's first error code
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "probe: %s\n", why.c_str());
     if (g_child > 0) kill(g_child, SIGKILL);
+    if (g_shm_id >= 0) shmctl(g_shm_id, IPC_RMID, nullptr);
     std::exit(2);
+}
+
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// X errors. Other clients' windows come and go, move and unmap while the
+// probe looks at them or at the screen where they lie: errors about a window
+// or an area that is no longer there are expected. Any other error means the
+// probe cannot measure, and ends it, named.
+int on_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+    if (g_damage_error > 0 && e->error_code == g_damage_error + BadDamage) return 0;  // a destroyed window's damage
+    char text[160];
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    if (e->request_code == g_shm_major)
+        die(std::string{"the X server cannot share memory with the probe (MIT-SHM request "} +
+            std::to_string(e->minor_code) + ": " + text + "); is it on another machine or in another IPC namespace?");
+    die(std::string{"X error: "} + text + " (request " + std::to_string(e->request_code) + "." +
+        std::to_string(e->minor_code) + ")");
 }
 
 std::vector<unsigned char> read_file(const std::string& path) {
@@ -139,15 +162,25 @@ struct Watcher {
         dpy = XOpenDisplay(nullptr);
         if (!dpy) die("cannot open the display");
         root = DefaultRootWindow(dpy);
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XSetErrorHandler(on_x_error);
+        // The screen is read through shared memory: fast enough to name a
+        // frame between two at 60 frames/s.
+        int shm_event = 0, shm_error = 0;
+        if (!XQueryExtension(dpy, "MIT-SHM", &g_shm_major, &shm_event, &shm_error))
+            die("the X server has no MIT-SHM extension (shared memory), which the probe reads the screen with");
         img = XShmCreateImage(dpy, DefaultVisual(dpy, 0), DefaultDepth(dpy, 0), ZPixmap, nullptr, &shm, frame_w,
                               frame_h);
-        shm.shmid = shmget(IPC_PRIVATE, img->bytes_per_line * img->height, IPC_CREAT | 0600);
-        shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        if (!img) die("cannot make a shared-memory image (MIT-SHM) of the screen's visual");
+        shm.shmid = g_shm_id = shmget(IPC_PRIVATE, img->bytes_per_line * img->height, IPC_CREAT | 0600);
+        if (shm.shmid < 0) die(system_error("cannot make a shared-memory segment for the screen grabs"));
+        void* mem = shmat(shm.shmid, nullptr, 0);
+        if (mem == reinterpret_cast<void*>(-1)) die(system_error("cannot attach the shared-memory segment"));
+        shm.shmaddr = img->data = static_cast<char*>(mem);
         shm.readOnly = False;
-        XShmAttach(dpy, &shm);
-        XSync(dpy, False);
+        if (!XShmAttach(dpy, &shm)) die("Xlib cannot attach the shared-memory segment (MIT-SHM)");
+        XSync(dpy, False);  // an error from the server's side of the attach ends the probe here
         shmctl(shm.shmid, IPC_RMID, nullptr);
+        g_shm_id = -1;
         for (int s = 0; s < kSlots; ++s) refs.push_back(load_ref(refdir, s));
     }
 
@@ -305,6 +338,7 @@ int main(int argc, char** argv) {
     Watcher scr{refdir};
     int ev_base = 0, err_base = 0;
     if (!XDamageQueryExtension(scr.dpy, &ev_base, &err_base)) die("the X server has no DAMAGE extension");
+    g_damage_error = err_base;
     const int sw = DisplayWidth(scr.dpy, 0), sh = DisplayHeight(scr.dpy, 0);
     scr.pointer(sw - 1, sh - 1);  // away from where any window opens
     XSync(scr.dpy, False);
