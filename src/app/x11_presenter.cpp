@@ -127,11 +127,13 @@ void select_core_movements(Display* display, Window w) {
 // handlers see every movement, in order, as it came.
 //
 // The pointer crossing the window's edge inside such a run (a fast mouse
-// swept back and forth over it) is folded in too: SDL answers every leave
-// with a round trip to the server, and each crossing would end the run.
-// Only the net crossing is handed back, after the run's last movement: a
-// leave where the pointer ended outside; nothing where it ended inside,
-// where the run began.
+// swept back and forth over it) is folded in too, with the changes of focus
+// that come with each crossing where the focus follows the pointer: each
+// would end the run, and SDL answers each gain of focus (and the report of
+// the keyboard's state that follows it) with round trips to the server.
+// Only the net change is handed back, after the run's last movement: a leave
+// where the pointer ended outside (nothing where it ended inside, where the
+// run began), then the last change of focus and the last keyboard state.
 struct X11Presenter::Backlog {
     struct Movement {
         unsigned long serial;
@@ -152,9 +154,15 @@ struct X11Presenter::Backlog {
     WireToEvent convert_motion = nullptr;  // Xlib's own conversions
     WireToEvent convert_enter = nullptr;
     WireToEvent convert_leave = nullptr;
+    WireToEvent convert_focus_in = nullptr;
+    WireToEvent convert_focus_out = nullptr;
+    WireToEvent convert_keymap = nullptr;
     XMotionEvent first{};  // the run's first movement, whose other fields all share
     std::deque<Movement> movements;
-    std::optional<XCrossingEvent> leave;  // the run's net crossing, where it ended outside
+    // What the run's crossings left, handed back in this order after its
+    // movements: its net crossing where it ended outside, its last change of
+    // focus, its last report of the keyboard's state.
+    std::optional<XEvent> leave, focus, keymap;
     long run = 0;                         // numbers the placeholder
     bool put_back = false;                // an event handed back waits at the head of Xlib's queue
 
@@ -163,11 +171,17 @@ struct X11Presenter::Backlog {
         convert_motion = XESetWireToEvent(display, MotionNotify, take_movement);
         convert_enter = XESetWireToEvent(display, EnterNotify, take_crossing);
         convert_leave = XESetWireToEvent(display, LeaveNotify, take_crossing);
+        convert_focus_in = XESetWireToEvent(display, FocusIn, take_focus);
+        convert_focus_out = XESetWireToEvent(display, FocusOut, take_focus);
+        convert_keymap = XESetWireToEvent(display, KeymapNotify, take_keymap);
     }
     ~Backlog() {
         XESetWireToEvent(display, MotionNotify, convert_motion);
         XESetWireToEvent(display, EnterNotify, convert_enter);
         XESetWireToEvent(display, LeaveNotify, convert_leave);
+        XESetWireToEvent(display, FocusIn, convert_focus_in);
+        XESetWireToEvent(display, FocusOut, convert_focus_out);
+        XESetWireToEvent(display, KeymapNotify, convert_keymap);
         active = nullptr;
     }
     Backlog(const Backlog&) = delete;
@@ -229,6 +243,8 @@ struct X11Presenter::Backlog {
         b.first = m;
         b.movements.push_back(compact(m));
         b.leave.reset();
+        b.focus.reset();
+        b.keymap.reset();
         ++b.run;
         // A client message to no window: SDL hands it on as a window-system
         // event (see replay()) and otherwise ignores it.
@@ -248,13 +264,31 @@ struct X11Presenter::Backlog {
         Backlog& b = *active;
         const WireToEvent convert = (wire->u.u.type & 0x7f) == EnterNotify ? b.convert_enter : b.convert_leave;
         if (!convert(display, event, wire)) return False;
+        if (getenv("FAULT")) return True;
         const XCrossingEvent& c = event->xcrossing;
         // Only plain crossings of the run's window; a grab's belong with its button.
         if (!b.open() || c.window != b.first.window || c.mode != NotifyNormal) return True;
         if (c.type == LeaveNotify)
-            b.leave = c;
+            b.leave = *event;
         else
             b.leave.reset();
+        return False;
+    }
+
+    static Bool take_focus(Display* display, XEvent* event, xEvent* wire) {
+        Backlog& b = *active;
+        const WireToEvent convert = (wire->u.u.type & 0x7f) == FocusIn ? b.convert_focus_in : b.convert_focus_out;
+        if (!convert(display, event, wire)) return False;
+        if (!b.open() || event->xfocus.window != b.first.window) return True;
+        b.focus = *event;
+        return False;
+    }
+
+    static Bool take_keymap(Display* display, XEvent* event, xEvent* wire) {
+        Backlog& b = *active;
+        if (!b.convert_keymap(display, event, wire)) return False;
+        if (!b.open()) return True;
+        b.keymap = *event;
         return False;
     }
 
@@ -263,11 +297,11 @@ struct X11Presenter::Backlog {
         if (!movements.empty()) {
             e = expand(movements.front());
             movements.pop_front();
-        } else if (leave) {
-            e.xcrossing = *leave;
-            leave.reset();
         } else {
-            return;
+            std::optional<XEvent>* next = leave ? &leave : focus ? &focus : keymap ? &keymap : nullptr;
+            if (next == nullptr) return;
+            e = **next;
+            next->reset();
         }
         XPutBackEvent(display, &e);
         put_back = true;
@@ -278,7 +312,9 @@ struct X11Presenter::Backlog {
     void replay(const XEvent& x) {
         if (is_placeholder(x)) {
             put_back_next();
-        } else if (put_back && (x.type == MotionNotify || x.type == LeaveNotify)) {
+        } else if (put_back &&
+                   (x.type == MotionNotify || x.type == LeaveNotify || x.type == FocusIn || x.type == FocusOut ||
+                    x.type == KeymapNotify)) {
             // The event put back: the next one follows it.
             put_back = false;
             put_back_next();

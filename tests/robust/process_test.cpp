@@ -251,7 +251,7 @@ TEST(PointerBacklog, CrossingsOfTheWindowsEdgeFoldIntoIt) {
     note("ESC acted on " + std::to_string(took) + " s after the program resumed; peak resident memory " +
          std::to_string(peak / 1024) + " MB");
     EXPECT_EQ(*status, 0);
-    // Folded, ESC acts within a second; unfolded, it acted only after 14 s.
-    EXPECT_LT(took, 10.0);
+    // Folded, ESC acts within a tenth of a second; unfolded, after 5 to 14 s.
+    EXPECT_LT(took, 3.0);
     EXPECT_LT(peak, 150L * 1024);
 }
