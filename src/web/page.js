@@ -14,6 +14,7 @@
   // canvas's backing store is then sized to the device pixels it covers.
   const own = { width: display.width, height: display.height };
   let core = null;     // the program's exports: null until they have loaded, and once they have failed
+  let contract = null; // the numbers its answers are read by, named (page.cpp's contract())
   let pending = null;  // the animation-frame callback asked for, or the sleep before it
 
   // The program says when it has ended; the page only follows.
@@ -60,16 +61,8 @@
   let dense = null;     // the frames at twice the density, once all are in
   let fetching = false; // they have been asked for
 
-  // How many frames there are, and their size in their own pixels: asked
-  // of the program once, not on every callback.
-  let shape = null;
-  function frames() {
-    if (shape === null) {
-      const [count, width, height] = core.HEAP32.subarray(call('_shortstroke_frame_shape') >> 2);
-      shape = { count, width, height };
-    }
-    return shape;
-  }
+  // How many frames there are, and their size in their own pixels.
+  const frames = () => contract.frames;
 
   // Each frame the program has loaded becomes a bitmap, once for the page:
   // the same pictures serve a program started again.
@@ -123,11 +116,15 @@
   function paint() {
     if (core === null || display.width === 0) return;
     if (layout === null) {
-      // The area's x, y, width and height, the number of strips, then each strip's x, y, width, height and colour.
-      const words = core.HEAP32.subarray(call('_shortstroke_layout', display.width, display.height) >> 2);
-      const rect = (i) => ({ x: words[i], y: words[i + 1], w: words[i + 2], h: words[i + 3] });
-      const strips = Array.from({ length: words[4] }, (_, i) => ({ ...rect(5 + 5 * i), rgb: words[9 + 5 * i] }));
-      layout = { area: rect(0), strips };
+      // The program's DeviceLayout, read where the contract says each word lies.
+      const at = contract.layout;
+      const words = core.HEAP32.subarray(call('_shortstroke_layout', display.width, display.height) / core.HEAP32.BYTES_PER_ELEMENT);
+      const rect = (i) => ({ x: words[i + at.rect.x], y: words[i + at.rect.y], w: words[i + at.rect.w], h: words[i + at.rect.h] });
+      const strips = Array.from({ length: words[at.count] }, (_, n) => {
+        const strip = at.strips + n * at.stripWords;
+        return { ...rect(strip + at.stripRect), rgb: words[strip + at.stripRgb] };
+      });
+      layout = { area: rect(at.area), strips };
     }
     for (const { x, y, w, h, rgb } of layout.strips) {
       context.fillStyle = `#${rgb.toString(16).padStart(6, '0')}`;
@@ -227,13 +224,15 @@
   function announce() {
     if (!running()) return;
     const now = call('_shortstroke_status');
-    const animating = (now & 8) !== 0;
+    const bits = contract.status;
+    const animating = (now & bits.animating) !== 0;
     loading.hidden = animating;
     if (!animating || now === said) return;
     if (said === null) cacheSite();
-    const run = ['Stopped.', 'Running forward.', 'Running backward.'][now & 3];
-    const drive = (now & 4) !== 0;
-    const switched = said !== null && drive !== ((said & 4) !== 0);
+    const runs = { [bits.stopped]: 'Stopped.', [bits.forward]: 'Running forward.', [bits.backward]: 'Running backward.' };
+    const run = runs[now & bits.run];
+    const drive = (now & bits.driveMode) !== 0;
+    const switched = said !== null && drive !== ((said & bits.driveMode) !== 0);
     status.textContent = drive || switched ? `Drive mode ${drive ? 'on' : 'off'}. ${run}` : run;
     said = now;
   }
@@ -252,7 +251,7 @@
     }
     const characters = [...e.key];
     let code;
-    if (e.key === 'Escape') code = 27;
+    if (e.key === 'Escape') code = contract.keys.escape;
     else if (characters.length === 1) code = e.key.codePointAt(0);
     else return;
     e.preventDefault();
@@ -354,8 +353,11 @@
         .observe({ type: 'largest-contentful-paint', buffered: true });
   });
   watch();
-  shown.then(() => createShortstroke({ onAbort: fail })).then((module) => {
-    core = module;
-    start();
-  }, fail);
+  shown
+    .then(() => createShortstroke({ onAbort: fail }))
+    .then((module) => {
+      contract = JSON.parse(module.UTF8ToString(module._shortstroke_contract()));
+      core = module;
+    })
+    .then(start, fail);
 })();
