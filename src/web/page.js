@@ -16,6 +16,9 @@
   let core = null;     // the program's exports: null until they have loaded, and once they have failed
   let contract = null; // the numbers its answers are read by, named (page.cpp's contract())
   let pending = null;  // the animation-frame callback asked for, or the sleep before it
+  // Keys and commands given before the program has arrived, by name, in
+  // order; null once it has taken them (or has failed).
+  let early = [];
 
   // The program says when it has ended; the page only follows.
   function running() {
@@ -24,10 +27,13 @@
     return core !== null && !over;
   }
 
-  // The buttons and the end's message as the program stands.
+  // The buttons and the end's message as the program stands. Before it has
+  // arrived the buttons work: their commands are kept for it.
   function reflect() {
-    for (const button of commands) button.disabled = !running();
+    const waiting = early !== null;
+    for (const button of commands) button.disabled = !waiting && !running();
     ended.hidden = core === null || running();
+    if (!waiting && !running()) loading.hidden = true;
   }
 
   // A program that cannot load, or fails, leaves one clear message in place
@@ -35,6 +41,7 @@
   // the console.
   function fail(error) {
     core = null;
+    early = null;
     console.error(error);
     document.querySelector('main').hidden = true;
     reflect();
@@ -190,14 +197,22 @@
   function start() {
     // Asked for less motion, the page starts still on frame 0; the run commands start it.
     call('_shortstroke_start', matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0);
+    const given = early ?? [];
+    early = null;
     reflect();
     if (!running()) return;
     prepare();
     paint();
     stage.removeAttribute('data-loading');
     said = null;
+    // The display takes the focus, unless a person is on the commands.
+    if (!document.activeElement?.closest('#side')) display.focus();
+    // What was given before the program arrived, in order: its rules make the
+    // last command count, as of keys between two frames, and ESC end it, as
+    // on the desktop, which answers ESC while it loads.
+    for (const key of given) press(key);
+    if (!running()) return;
     announce();
-    display.focus();
     clearTimeout(pending?.timer);
     cancelAnimationFrame(pending?.frame);
     pending = { frame: requestAnimationFrame(tick) };
@@ -217,9 +232,11 @@
   // The live region says what changed, never once a frame: the program's
   // run status is asked for after every input and callback, and said only
   // when it differs from the last. Until the animation runs, the page shows
-  // that it is loading.
+  // and says that it is loading, from before the program arrives.
   const status = document.getElementById('status');
   const loading = document.getElementById('loading');
+  const loadingText = 'Loading…';
+  status.textContent = loadingText;
   let said = null;
   function announce() {
     if (!running()) return;
@@ -227,7 +244,11 @@
     const bits = contract.status;
     const animating = (now & bits.animating) !== 0;
     loading.hidden = animating;
-    if (!animating || now === said) return;
+    if (!animating) {
+      if (status.textContent !== loadingText) status.textContent = loadingText;
+      return;
+    }
+    if (now === said) return;
     if (said === null) cacheSite();
     const runs = { [bits.stopped]: 'Stopped.', [bits.forward]: 'Running forward.', [bits.backward]: 'Running backward.' };
     const run = runs[now & bits.run];
@@ -235,6 +256,13 @@
     const switched = said !== null && drive !== ((said & bits.driveMode) !== 0);
     status.textContent = drive || switched ? `Drive mode ${drive ? 'on' : 'off'}. ${run}` : run;
     said = now;
+  }
+
+  // A key by its name, as the program takes it: a one-character name is that
+  // character, ESC has its code. Before the program has arrived, kept for it.
+  function press(key) {
+    if (early !== null) early.push(key);
+    else input('_shortstroke_key', key === 'Escape' ? contract.keys.escape : key.codePointAt(0));
   }
 
   // A typed character: a key whose name is one character is that character
@@ -249,13 +277,9 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    const characters = [...e.key];
-    let code;
-    if (e.key === 'Escape') code = contract.keys.escape;
-    else if (characters.length === 1) code = e.key.codePointAt(0);
-    else return;
+    if (e.key !== 'Escape' && [...e.key].length !== 1) return;
     e.preventDefault();
-    input('_shortstroke_key', code);
+    press(e.key);
   });
 
   // Pointer positions in the display's own pixels, whatever the page's scale.
@@ -317,7 +341,7 @@
 
   // A button keeps the focus: the keys work from anywhere.
   for (const button of commands)
-    button.addEventListener('click', () => input('_shortstroke_key', button.dataset.key.codePointAt(0)));
+    button.addEventListener('click', () => press(button.dataset.key));
   document.getElementById('again').addEventListener('click', start);
 
   // Full screen: the picture alone, as large as the screen allows (the

@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  area, caption, difference, frameCount, height, launch, launchWithProfile, open, referenceFrames, serve, site, width,
+  area, caption, difference, frameCount, height, launch, launchWithProfile, open, referenceFrames, serve, site, slowLink,
+  width,
 } from './harness.mjs';
 
 let server;
@@ -209,8 +210,10 @@ test('ESC and a double-click end the program; it starts again', async () => {
     await how();
     assert.ok(await page.locator('#ended').isHidden());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'display');
+    assert.equal(await page.getByRole('status').textContent(), 'Loading…', 'loading again');
     await p.run(400);
     assert.deepEqual(await p.frames(), [0, 1], 'from the start');
+    assert.equal(await page.getByRole('status').textContent(), 'Running forward.');
   };
 
   await page.keyboard.press('Escape');
@@ -231,6 +234,86 @@ test('ESC and a double-click end the program; it starts again', async () => {
   await page.keyboard.press('Escape');
   await ended('ESC while loading');
   await done(p);
+});
+
+// Every text the live region has held, from the page's first script on, in
+// window.__said (an init script: it runs before the page's own).
+function recordStatus() {
+  window.__said = [];
+  new MutationObserver(() => {
+    const text = document.getElementById('status')?.textContent;
+    if (text && text !== window.__said.at(-1)) window.__said.push(text);
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+// Waits until the live region says the page is loading (which page.js says
+// as it starts, so that input counts from then on).
+const loadingSaid = (page, ms) =>
+  page.getByRole('status').filter({ hasText: 'Loading' }).waitFor({ timeout: ms })
+    .catch(() => assert.fail(`the live region does not say the page is loading, within ${ms} ms`));
+
+// Whether the program (the wasm) has arrived.
+const arrived = (page) =>
+  page.evaluate(() => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/shortstroke.wasm')));
+
+test('on a slow link the page says it is loading until the program runs; a key given meanwhile is carried out then', async () => {
+  const p = await open(browser, server.url, {
+    started: false,
+    before: async (page, context) => {
+      await slowLink(page, context);
+      await page.addInitScript(recordStatus);
+    },
+  });
+  const { page } = p;
+  await loadingSaid(page, 15000);
+  await page.keyboard.press('/');
+  assert.equal(await arrived(page), false, 'the key came before the program');
+  await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20, timeout: 60000 });
+  await p.run(1000);
+  assert.deepEqual(await p.frames(), [0, 17], 'one step back from frame 0, and stopped there');
+  assert.deepEqual(await page.evaluate(() => window.__said), ['Loading…', 'Stopped.'], 'the live region');
+  await done(p);
+});
+
+test('keys and buttons before the program arrives: the last command is carried out once it runs, ESC ends it', async () => {
+  const keys = (...names) => async (page) => {
+    for (const k of names) await page.keyboard.press(k);
+  };
+  const click = (name) => (page) => page.getByRole('button', { name }).click({ timeout: 5000 });
+  const ended = 'ended';
+  const cases = [
+    ['+, then /, then a key that is no command: one step back', keys('+', '/', 'a'), stop(-1)],
+    ['Run back', click('Run back'), run(-2, -1)],
+    ['Step forward, then +', async (page) => { await click('Step forward')(page); await keys('+')(page); }, run(+2, +1)],
+    ['ESC', keys('Escape'), ended],
+    ['Run forward, then ESC', async (page) => { await click('Run forward')(page); await keys('Escape')(page); }, ended],
+  ];
+  for (const [what, act, want] of cases) {
+    // The program held back until the case's input is in.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const p = await open(browser, server.url, {
+      started: false,
+      before: (page) => page.route('**/shortstroke.wasm', (route) => held.then(() => route.continue())),
+    });
+    const { page } = p;
+    await loadingSaid(page, 5000);
+    await act(page);
+    assert.equal(await arrived(page), false, `${what}: given before the program`);
+    release();
+    await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
+    assert.deepEqual(await p.frames(), [0], `${what}: frame 0 first`);
+    p.current = 0;
+    if (want === ended) {
+      await page.locator('#ended').waitFor({ timeout: 5000 });
+      await p.run(1000);
+      assert.deepEqual(await p.frames(), [], `${what}: nothing after frame 0`);
+      assert.equal(await page.getByRole('status').textContent(), 'Ended.', what);
+    } else {
+      await expect(p, what, async () => {}, want);
+    }
+    await done(p);
+  }
 });
 
 // The promise's value, or a failure after `ms` of real time.
