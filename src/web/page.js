@@ -103,6 +103,7 @@
     });
     Promise.all(fetches).then((bitmaps) => {
       dense = bitmaps;
+      keepOffline();
       if (core !== null) draw();
     }, (error) => console.warn('The frames for dense screens did not load; the others are shown scaled.', error));
   }
@@ -358,11 +359,21 @@
   // without the network runs the page in full. Each visit asks for the
   // worker again, which brings a new build's files and cache; the browser's
   // own checks come as late as a day after. Without it the page still runs.
+  let registered = false;
   function cacheSite() {
+    registered = true;
     navigator.serviceWorker
       ?.register('sw.js')
       .then((registration) => registration.update())
       .catch((error) => console.info('offline copy not updated:', error.message));
+    keepOffline();
+  }
+
+  // A dense screen's frames are kept offline too. The page fetched them
+  // before the worker took over, so it asks the worker for them once that
+  // is active, and the worker keeps them from then on, a new build's too.
+  function keepOffline() {
+    if (registered && dense !== null) navigator.serviceWorker?.ready.then((r) => r.active?.postMessage('keep frames-2x'));
   }
 
   // The program (its 680 KB of code and frames) is fetched once frame 0's

@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  area, caption, difference, frameCount, height, launch, launchWithProfile, open, referenceFrames, serve, site, slowLink,
-  width,
+  area, caption, difference, frameCount, height, identify, launch, launchWithProfile, open, referenceFrames, serve, site,
+  slowLink, width,
 } from './harness.mjs';
 
 let server;
@@ -804,6 +804,59 @@ test('offline: once the service worker runs, a reload without the network runs t
   await page.reload();
   await running('the new build');
   assert.equal(await page.evaluate(() => window.newBuild), true);
+  await done(p);
+  await copy.close();
+  rmSync(dir, { recursive: true });
+});
+
+test('offline at pixel ratio 2: the frames at twice the density are kept, across a new build too', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'shortstroke-site-'));
+  cpSync(site, dir, { recursive: true });
+  const copy = await serve(dir);
+  const { port } = copy.server.address();
+  const p = await open(browser, copy.url, { clock: false, options: { deviceScaleFactor: 2, viewport: { width: 1280, height: 720 } } });
+  const { page } = p;
+  const cdp = await p.context.newCDPSession(page);
+  const caches = () => page.evaluate(() => caches.keys());
+  // The most frames at twice the density any of the worker's caches holds.
+  const keptDense = () => page.evaluate(async () => {
+    let most = 0;
+    for (const name of await caches.keys())
+      most = Math.max(most, (await (await caches.open(name)).keys()).filter((r) => r.url.includes('/frames-2x/')).length);
+    return most;
+  });
+  await drawnAt(p, 2);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // The server gone and nothing in the browser's cache: whatever the page
+  // shows comes from the service worker's.
+  const outage = async (what) => {
+    // Time for the worker to copy the frames, at most 5 s; the reload tells whether it did.
+    for (const deadline = Date.now() + 5000; Date.now() < deadline && (await keptDense()) < frameCount;)
+      await new Promise((r) => setTimeout(r, 100));
+    await copy.close();
+    await cdp.send('Network.clearBrowserCache');
+    await page.reload();
+    await page.waitForFunction(() => window.__draws.at(-1)?.density === 2, null, { polling: 20, timeout: 10000 })
+      .catch(() => assert.fail(`${what}: no frame at twice the density drawn; ${p.errors.join('\n')}`));
+    const sharp = await page.evaluate(() => window.__draws.filter((d) => d.density === 2).map((d) => d.values));
+    assert.ok(sharp.every((values) => identify(values, 2) !== '?'), `${what}: a frame at twice the density unlike any`);
+    assert.deepEqual(p.errors.splice(0), [], `${what}: the console`);
+    await new Promise((resolve) => copy.server.listen(port, '127.0.0.1', resolve));
+  };
+  await outage('offline after one visit');
+
+  // A new build: another page.js, and the worker that names its cache after it.
+  const [first] = await caches();
+  writeFileSync(join(dir, 'page.js'), `${readFileSync(join(dir, 'page.js'), 'utf8')}\nwindow.newBuild = true;\n`);
+  writeFileSync(join(dir, 'sw.js'), readFileSync(join(dir, 'sw.js'), 'utf8').replace(first, 'shortstroke-newbuild'));
+  await page.reload(); // serves the old build, and finds the new worker
+  const deadline = Date.now() + 10000;
+  while ((await caches()).join() !== 'shortstroke-newbuild') {
+    assert.ok(Date.now() < deadline, `caches ${await caches()}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await outage('offline after the new build');
+  assert.equal(await page.evaluate(() => window.newBuild), true, 'the new build runs');
   await done(p);
   await copy.close();
   rmSync(dir, { recursive: true });
