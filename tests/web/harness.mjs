@@ -149,12 +149,25 @@ function recorder({ grid, frameWidth }) {
   };
 }
 
+// A slow link, as a phone's may be: 200 KB/s each way, 150 ms latency,
+// nothing from the browser's cache (Chromium's throttling, through CDP).
+export async function slowLink(page, context) {
+  const link = await context.newCDPSession(page);
+  await link.send('Network.enable');
+  await link.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await link.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 150, downloadThroughput: 200 * 1000, uploadThroughput: 200 * 1000 });
+}
+
 // Opens the page in a context of its own (`options`: Playwright's, e.g. touch
 // or pixel density). With `clock`, time stands still but for run(ms), so that
-// what the page does in a given time is exact.
-export async function open(browser, url, { clock = true, options = {} } = {}) {
+// what the page does in a given time is exact. `before(page, context)` runs
+// before the page is asked for (a slow link, say); with `started` false the
+// page is handed back before its program has drawn anything.
+export async function open(browser, url, { clock = true, options = {}, before, started = true } = {}) {
   const context = await browser.newContext(options);
   const page = await context.newPage();
+  await before?.(page, context);
   const errors = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warning') errors.push(`console ${m.type()}: ${m.text()}`);
@@ -167,7 +180,7 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
   await page.addInitScript(recorder, { grid, frameWidth: area.w });
   await page.goto(url);
   // The program has started once it has drawn the display.
-  await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
+  if (started) await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
   const display = page.locator('#display');
   const box = await display.boundingBox();
   return {
