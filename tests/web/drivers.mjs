@@ -130,6 +130,7 @@ export const webkit = {
   name: 'WebKitGTK',
   xvfb: null,
   display: null,
+  drivers: new Set(), // those of tabs not closed
   async start() {
     required(miniBrowser);
     // Xvfb writes the display's number it found free on the descriptor given.
@@ -147,6 +148,7 @@ export const webkit = {
     });
   },
   async stop() {
+    for (const driver of this.drivers) driver.kill();
     this.xvfb?.kill();
   },
   async open(url, { ratio = 1, touch = false } = {}) {
@@ -155,6 +157,8 @@ export const webkit = {
       env: { ...process.env, DISPLAY: this.display, GDK_SCALE: String(ratio), GDK_BACKEND: 'x11' },
       stdio: 'ignore',
     });
+    this.drivers.add(driver);
+    driver.on('exit', () => this.drivers.delete(driver));
     const gone = new Promise((_, reject) => driver.on('exit', (code) => reject(new Error(`WebKitWebDriver exited: ${code}`))));
     gone.catch(() => {});
     const base = `http://127.0.0.1:${port}`;

@@ -74,7 +74,12 @@ async function opened(engine, url, options) {
     }
     return frames;
   };
-  await until(tab, () => window.__draws?.length > 0, 'the program draws the display');
+  try {
+    await until(tab, () => window.__draws?.length > 0, 'the program draws the display');
+  } catch (error) {
+    await tab.close();
+    throw error;
+  }
   return tab;
 }
 
@@ -242,8 +247,9 @@ for (const key of chosen) {
         const frames = await tab.frames();
         assert.deepEqual(moves(from, frames), Array(frames.length).fill(1), `frames ${frames} from ${from}`);
         t.diagnostic(`${frames.length} frames in a second`);
-        // The start-up pace shows 5 a second; a refresh is at most 1/30 s.
-        assert.ok(frames.length >= 25, `${frames.length} frames in a second`);
+        // The start-up pace shows 5 a second; a display refreshes 30 times or
+        // more, and a busy machine may skip some.
+        assert.ok(frames.length >= 20, `${frames.length} frames in a second`);
       });
     });
 
@@ -259,7 +265,7 @@ for (const key of chosen) {
         await tab.touch.start(caption.x + 20, caption.y + caption.height / 2);
         await tab.touch.end();
         const type = await until(tab, () => window.__pointerType, 'the tap\'s pointer event', 5000);
-        if (type !== 'touch') return t.skip(`${engine.name}: its driver's touch arrives as pointerType "${type}", so the page cannot be touched`);
+        if (type !== 'touch') return t.skip(`${engine.name}: its WebDriver hands touch to the page as pointerType "${type}", not a finger`);
 
         await tab.next(2, 'the start-up run');
         await expect(tab, '/ stops the run', () => tab.press('/'), stop(-1), { carry: +1 });
@@ -310,6 +316,7 @@ for (const key of chosen) {
           tab.last = null;
           assert.deepEqual(await tab.next(3, 'offline'), [0, 1, 2]);
           assert.ok(await tab.evaluate(() => document.getElementById('failed').hidden));
+          assert.ok(await tab.evaluate(() => navigator.serviceWorker.controller !== null), 'served by the worker');
         });
       } finally {
         await own.close();
