@@ -201,8 +201,9 @@ for (const key of chosen) {
         };
         await expect(tab, '/ steps the start-up run back one and stops it', press('/'), stop(-1), { carry: +1 });
         await shownOnScreen(t, tab, tab.last);
+        await expect(tab, '* steps forward', press('*'), stop(+1));
+        await shownOnScreen(t, tab, tab.last);
         const cases = [
-          ['* steps forward', press('*'), stop(+1)],
           ['/ steps back', press('/'), stop(-1)],
           ['+ runs forward, two frames at first', press('+'), run(+2, +1)],
           ['/ stops a forward run in place', press('/'), stop(), { carry: +1 }],
@@ -211,7 +212,6 @@ for (const key of chosen) {
           ['other keys do nothing', press('a', '5', '='), stop()],
         ];
         for (const [what, act, want, options] of cases) await expect(tab, what, act, want, options);
-        await shownOnScreen(t, tab, tab.last);
       });
     });
 
