@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  area, caption, difference, frameCount, height, identify, launch, launchWithProfile, open, referenceFrames, serve, site,
-  slowLink, width,
+  area, caption, difference, frameCount, height, identify, launch, launchWithProfile, moves, open, referenceFrames,
+  serve, site, slowLink, width,
 } from './harness.mjs';
 
 let server;
@@ -40,11 +40,6 @@ async function started(options) {
 async function done(p) {
   await p.close();
   assert.deepEqual(p.errors, [], 'the console shows no errors');
-}
-
-// Moves between frames, each from the one before, as -8..9 (mod 18).
-function moves(from, frames) {
-  return frames.map((f, i) => ((((f - (i ? frames[i - 1] : from)) % frameCount) + frameCount + 8) % frameCount) - 8);
 }
 
 // What a case expects: exactly these moves, or a run of at least `count`
