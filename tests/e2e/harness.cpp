@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "control/layout.h"
+#include "sunken_edge.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -470,6 +471,15 @@ double FrameBook::distance(const Image& img, int slot) const {
 }
 
 // ---------------------------------------------------------------- Recording
+
+int edge_differences(const Image& client, int scale) {
+    if (client.width < control::kClientWidth * scale || client.height < control::kClientHeight * scale)
+        return control::kClientWidth * control::kClientHeight * scale * scale;  // none of it there to be right
+    return edge::differences(scale, [&](int x, int y) {
+        const auto p = client.at(x, y);
+        return edge::Rgb{p[0], p[1], p[2]};
+    });
+}
 
 int wrap(int slot) { return ((slot % FrameBook::kSlots) + FrameBook::kSlots) % FrameBook::kSlots; }
 

@@ -216,6 +216,10 @@ struct Recording {
     std::string describe() const;
 };
 
+// How many pixels of a client area grabbed at `scale` lie around the frame
+// and are off the sunken edge (tests/common/sunken_edge.h).
+int edge_differences(const Image& client, int scale);
+
 // Step from a to b the short way round the 18-frame cycle: -8..9.
 int cycle_step(int from, int to);
 int wrap(int slot);
