@@ -23,10 +23,8 @@ TEST(Density, TwiceTheSizeWithTheDenseFramesInATwiceAsThickBorder) {
     ASSERT_EQ(app.scale(), 2);
     EXPECT_EQ(app.info().width, 2 * kClientWidth);
     EXPECT_EQ(app.info().height, 2 * kClientHeight);
-    const auto img = app.grab_client();
-    ASSERT_TRUE(img);
     // Each strip of the sunken edge is two device pixels thick.
-    EXPECT_EQ(edge_differences(*img, 2), 0) << "pixels off the sunken edge at twice its size";
+    EXPECT_EQ(app.edge_differences(), 0) << "pixels off the sunken edge at twice its size";
     // At (4, 4): the 2x frame itself, one to one.
     const auto area = app.grab_area();
     ASSERT_TRUE(area);

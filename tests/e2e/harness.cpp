@@ -472,15 +472,6 @@ double FrameBook::distance(const Image& img, int slot) const {
 
 // ---------------------------------------------------------------- Recording
 
-int edge_differences(const Image& client, int scale) {
-    if (client.width < control::kClientWidth * scale || client.height < control::kClientHeight * scale)
-        return control::kClientWidth * control::kClientHeight * scale * scale;  // none of it there to be right
-    return edge::differences(scale, [&](int x, int y) {
-        const auto p = client.at(x, y);
-        return edge::Rgb{p[0], p[1], p[2]};
-    });
-}
-
 int wrap(int slot) { return ((slot % FrameBook::kSlots) + FrameBook::kSlots) % FrameBook::kSlots; }
 
 int cycle_step(int from, int to) {
@@ -1030,6 +1021,21 @@ int App::stop() const {
     const auto f = settle(Seconds{0.7}, Seconds{10});
     if (!f) fail("the animation did not stop after a step key");
     return *f;
+}
+
+int App::edge_differences() const {
+    // Weston draws its pointer into the output that is read back: onto the
+    // picture with it, away from the edge.
+    if (desktop_ == Desktop::Weston) {
+        move(256, 192);
+        std::this_thread::sleep_for(Seconds{0.1});
+    }
+    const auto client = grab_client();
+    if (!client) return -1;
+    return edge::differences(scale_, [&](int x, int y) {
+        const auto p = client->at(x, y);
+        return edge::Rgb{p[0], p[1], p[2]};
+    });
 }
 
 std::pair<int, int> App::on_screen(int x, int y) const {

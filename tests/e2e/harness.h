@@ -216,10 +216,6 @@ struct Recording {
     std::string describe() const;
 };
 
-// How many pixels of a client area grabbed at `scale` lie around the frame
-// and are off the sunken edge (tests/common/sunken_edge.h).
-int edge_differences(const Image& client, int scale);
-
 // Step from a to b the short way round the 18-frame cycle: -8..9.
 int cycle_step(int from, int to);
 int wrap(int slot);
@@ -301,6 +297,10 @@ public:
     std::optional<Image> grab_client() const;
     // The display area, where the frame is.
     std::optional<Image> grab_area() const;
+    // How many pixels of the client area lie around the frame and are off the
+    // sunken edge (tests/common/sunken_edge.h), at the window's scale; -1 if
+    // it cannot be read.
+    int edge_differences() const;
     // Samples the screen until `duration` passes or `stop` returns true on the
     // recording so far. With SHORTSTROKE_E2E_DUMP set, the first few samples
     // that match no frame are written to /tmp/e2e-dump-N.ppm for a look.

@@ -42,9 +42,7 @@ TEST(Window, FrameSitsInASunkenTwoToneBorder) {
     App app;
     app.launch();
     app.wait_running();
-    const auto img = app.grab_client();
-    ASSERT_TRUE(img);
-    EXPECT_EQ(edge_differences(*img, app.scale()), 0) << "pixels off the sunken edge";
+    EXPECT_EQ(app.edge_differences(), 0) << "pixels off the sunken edge";
 }
 
 TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
