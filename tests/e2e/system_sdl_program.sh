@@ -7,9 +7,11 @@ set -euo pipefail
 src=$1
 dir=$2
 SHORTSTROKE_SDL=system "$src/scripts/build" "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF --target shortstroke
-# The point of the exercise: Debian's SDL, loaded at start.
-if ! ldd "$dir/shortstroke" | grep -q 'libSDL2-2\.0\.so'; then
+# The point of the exercise: Debian's SDL, loaded at start. (Read whole
+# first: grep -q would stop reading, and ldd, cut off, fail the pipe.)
+libraries=$(ldd "$dir/shortstroke")
+if ! grep -q 'libSDL2-2\.0\.so' <<<"$libraries"; then
   echo "$dir/shortstroke does not load Debian's shared SDL:" >&2
-  ldd "$dir/shortstroke" >&2
+  echo "$libraries" >&2
   exit 1
 fi
