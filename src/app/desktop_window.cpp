@@ -108,9 +108,7 @@ void DesktopWindow::take_scale() {
 
 anim::Duration DesktopWindow::refresh() const { return refresh_period(window_.get()); }
 
-anim::Frame DesktopWindow::prepare(int slot, FrameSource& source) {
-    return presenter_->prepare(slot, source, scale_);
-}
+anim::Frame DesktopWindow::prepare(int slot, FrameSource& source) { return presenter_->prepare(slot, source, scale_); }
 
 int DesktopWindow::filter(void* self, SDL_Event* e) {
     auto& window = *static_cast<DesktopWindow*>(self);

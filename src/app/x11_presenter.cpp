@@ -163,8 +163,8 @@ struct X11Presenter::Backlog {
     // movements: its net crossing where it ended outside, its last change of
     // focus, its last report of the keyboard's state.
     std::optional<XEvent> leave, focus, keymap;
-    long run = 0;                         // numbers the placeholder
-    bool put_back = false;                // an event handed back waits at the head of Xlib's queue
+    long run = 0;           // numbers the placeholder
+    bool put_back = false;  // an event handed back waits at the head of Xlib's queue
 
     explicit Backlog(Display* d) : display{d} {
         active = this;
@@ -194,9 +194,7 @@ struct X11Presenter::Backlog {
 
     // The run grows only while its placeholder is the last event queued:
     // anything queued behind it must come after the run.
-    bool open() const {
-        return !movements.empty() && display->tail != nullptr && is_placeholder(display->tail->event);
-    }
+    bool open() const { return !movements.empty() && display->tail != nullptr && is_placeholder(display->tail->event); }
 
     static bool same_run(const XMotionEvent& a, const XMotionEvent& b) {
         return a.window == b.window && a.root == b.root && a.subwindow == b.subwindow && a.send_event == b.send_event &&
@@ -312,9 +310,8 @@ struct X11Presenter::Backlog {
     void replay(const XEvent& x) {
         if (is_placeholder(x)) {
             put_back_next();
-        } else if (put_back &&
-                   (x.type == MotionNotify || x.type == LeaveNotify || x.type == FocusIn || x.type == FocusOut ||
-                    x.type == KeymapNotify)) {
+        } else if (put_back && (x.type == MotionNotify || x.type == LeaveNotify || x.type == FocusIn ||
+                                x.type == FocusOut || x.type == KeymapNotify)) {
             // The event put back: the next one follows it.
             put_back = false;
             put_back_next();
@@ -360,7 +357,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int scale) 
     if ((v.c_class != TrueColor && v.c_class != DirectColor) || (a.depth != 24 && a.depth != 32) ||
         !four_bytes_a_pixel(wm->display, a.depth))
         return nullptr;
-    return std::unique_ptr<X11Presenter>{new X11Presenter{window, wm->display, wm->window, a.visual, order, scale, a.depth}};
+    return std::unique_ptr<X11Presenter>{
+        new X11Presenter{window, wm->display, wm->window, a.visual, order, scale, a.depth}};
 }
 
 X11Presenter::X11Presenter(SDL_Window* window, Display* display, unsigned long x_window, void* visual,
@@ -412,8 +410,9 @@ anim::Frame X11Presenter::prepare(int slot, FrameSource& source, int scale) {
     scratch_.resize(static_cast<std::size_t>(frame.pitch()) * frame.height);
     source.decode_into(slot, order_, scale, scratch_.data(), frame.pitch());
     const Pixmap pixmap = XCreatePixmap(display_, x_window_, frame.width, frame.height, depth_);
-    XImage* image = XCreateImage(display_, static_cast<Visual*>(visual_), depth_, ZPixmap, 0, reinterpret_cast<char*>(scratch_.data()),
-                                 frame.width, frame.height, 32, frame.pitch());
+    XImage* image = XCreateImage(display_, static_cast<Visual*>(visual_), depth_, ZPixmap, 0,
+                                 reinterpret_cast<char*>(scratch_.data()), frame.width, frame.height, 32,
+                                 frame.pitch());
     if (image == nullptr) throw std::runtime_error{"cannot make an X image of a frame"};
     // The frame's bytes are little-endian pixels; Xlib swaps them for a server that wants otherwise.
     image->byte_order = LSBFirst;
@@ -448,7 +447,8 @@ void X11Presenter::draw_border() {
                             static_cast<unsigned short>(std::max(0, a.height - (y + h)))},
                            {0, static_cast<short>(y), static_cast<unsigned short>(x), static_cast<unsigned short>(h)},
                            {static_cast<short>(x + w), static_cast<short>(y),
-                            static_cast<unsigned short>(std::max(0, a.width - (x + w))), static_cast<unsigned short>(h)}};
+                            static_cast<unsigned short>(std::max(0, a.width - (x + w))),
+                            static_cast<unsigned short>(h)}};
     XFillRectangles(display_, x_window_, gc, around, 4);
     for (const EdgeStrip& e : kSunkenEdge) {
         XSetForeground(display_, gc, pixel(e.colour.r, e.colour.g, e.colour.b));

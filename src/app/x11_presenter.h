@@ -19,7 +19,6 @@
 
 struct _XDisplay;
 
-
 namespace app {
 
 // From now on an X protocol error (the window destroyed by another client,
@@ -51,8 +50,8 @@ public:
     void wait(int ms) override;
 
 private:
-    X11Presenter(SDL_Window* window, _XDisplay* display, unsigned long x_window, void* visual,
-                 anim::PixelOrder order, int scale, int depth);
+    X11Presenter(SDL_Window* window, _XDisplay* display, unsigned long x_window, void* visual, anim::PixelOrder order,
+                 int scale, int depth);
 
     // The pixel value of a colour on this screen.
     unsigned long pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
@@ -67,13 +66,13 @@ private:
     anim::PixelOrder order_;
     int scale_;
     int depth_;
-    void* gc_ = nullptr;                                 // the graphics context everything is drawn with
+    void* gc_ = nullptr;                                      // the graphics context everything is drawn with
     std::array<unsigned long, anim::kFrameCount> pixmaps_{};  // one a frame, made by prepare()
-    std::vector<std::uint8_t> scratch_;                   // where a frame is decoded on its way to the server
-    bool obscured_ = false;                              // the window lies fully under others
-    unsigned long whole_from_ = 0;                       // the request that last drew the whole window
-    bool stale_exposure_ = false;                        // SDL's next exposure report is of one drawn over already
-    std::uint32_t press_time_ = 0;                       // the server's time of the last button press or release
+    std::vector<std::uint8_t> scratch_;                       // where a frame is decoded on its way to the server
+    bool obscured_ = false;                                   // the window lies fully under others
+    unsigned long whole_from_ = 0;                            // the request that last drew the whole window
+    bool stale_exposure_ = false;                             // SDL's next exposure report is of one drawn over already
+    std::uint32_t press_time_ = 0;                            // the server's time of the last button press or release
 
     // A run of pointer movements kept compact while it queues up (see the .cpp).
     struct Backlog;

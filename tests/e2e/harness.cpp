@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "control/layout.h"
+#include "sunken_edge.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -1163,6 +1164,21 @@ int App::stop() const {
     const auto f = settle(Seconds{0.7}, Seconds{10});
     if (!f) fail("the animation did not stop after a step key");
     return *f;
+}
+
+int App::edge_differences() const {
+    // Weston draws its pointer into the output that is read back: onto the
+    // picture with it, away from the edge.
+    if (desktop_ == Desktop::Weston) {
+        move(256, 192);
+        std::this_thread::sleep_for(Seconds{0.1});
+    }
+    const auto client = grab_client();
+    if (!client) return -1;
+    return edge::differences(scale_, [&](int x, int y) {
+        const auto p = client->at(x, y);
+        return edge::Rgb{p[0], p[1], p[2]};
+    });
 }
 
 std::pair<int, int> App::on_screen(int x, int y) const {

@@ -344,6 +344,10 @@ public:
     std::optional<Image> grab_client() const;
     // The display area, where the frame is.
     std::optional<Image> grab_area() const;
+    // How many pixels of the client area lie around the frame and are off the
+    // sunken edge (tests/common/sunken_edge.h), at the window's scale; -1 if
+    // it cannot be read.
+    int edge_differences() const;
     // Samples the screen until `duration` passes or `stop` returns true on the
     // recording so far. With SHORTSTROKE_E2E_DUMP set, the first few samples
     // that match no frame are written to /tmp/e2e-dump-N.ppm for a look.
