@@ -9,7 +9,6 @@
 #include "app/icon.h"
 #include "app/startup_trace.h"
 #include "control/layout.h"
-#include "app/wayland.h"
 #include "app/x11.h"
 
 namespace app {
@@ -70,11 +69,6 @@ SDL_Point placement(int width, int height, int anywhere) {
     return {anywhere, anywhere};
 }
 
-bool on_wayland() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::string{driver} == "wayland";
-}
-
 // Whether the event means the window must be drawn afresh.
 bool asks_for_redraw(const SDL_Event& e) {
     if (e.type != SDL_WINDOWEVENT) return false;
@@ -93,11 +87,7 @@ bool asks_for_redraw(const SDL_Event& e) {
 // frame is on its surface (see open()).
 WindowPtr create_window() {
     const SDL_Point at = placement(kClientWidth, kClientHeight, SDL_WINDOWPOS_UNDEFINED);
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    // Wayland scales windows in the compositor: the window keeps its logical
-    // size and the buffer gets the output's scale.
-    if (on_wayland() && wayland_device_pixels()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, flags)};
+    WindowPtr window{SDL_CreateWindow(kCaption, at.x, at.y, kClientWidth, kClientHeight, SDL_WINDOW_HIDDEN)};
     if (!window) throw SdlError{"cannot create the window"};
     mark_startup("window");
     return window;
@@ -139,18 +129,6 @@ DesktopWindow::~DesktopWindow() { SDL_SetEventFilter(nullptr, nullptr); }
 
 void DesktopWindow::take_scale() {
     SDL_Window* w = window_.get();
-    if (on_wayland()) {
-        // The compositor chose: a buffer of twice the logical size is drawn
-        // one to one; the pointer is reported in logical pixels already.
-        int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
-        SDL_GetWindowSize(w, &width, &height);
-        SDL_GetWindowSizeInPixels(w, &pixels_wide, &pixels_high);
-        if (width > 0 && pixels_wide >= 2 * width) {
-            scale_ = 2;
-            canvas_ = std::make_unique<PixelCanvas>(w, kClientWidth * scale_, kClientHeight * scale_);
-        }
-        return;
-    }
     scale_ = desktop_scale(w);
     input_.set_scale(scale_);
     if (scale_ == 1) return;
@@ -189,7 +167,6 @@ int DesktopWindow::filter(void* self, SDL_Event* e) {
     // The close control, SIGINT and SIGTERM: the program ends as for ESC. The
     // request stays queued, so that a wait in SDL's hands returns for it.
     if (e->type == SDL_QUIT) {
-        end_if_wayland_lost(window.window_.get());
         window.ending_ = true;
         return 1;
     }
@@ -212,7 +189,7 @@ void DesktopWindow::end() {
 SDL_Surface* DesktopWindow::surface() {
     // A size change (a tiling or fullscreen window manager ignores the fixed
     // size) invalidates the surface; asking again gives the new one.
-    SDL_Surface* s = canvas_ ? canvas_->surface() : SDL_GetWindowSurface(window_.get());
+    SDL_Surface* s = SDL_GetWindowSurface(window_.get());
     if (s == nullptr) {
 #ifdef SHORTSTROKE_X11
         // Neither way works on, say, an 8-bit colour-mapped screen: say which.
@@ -308,7 +285,6 @@ bool DesktopWindow::present_whole() {
 }
 
 int DesktopWindow::put_on_screen(const SDL_Rect* rect) {
-    if (canvas_) return canvas_->present(rect);
     if (rect == nullptr) return SDL_UpdateWindowSurface(window_.get());
     return SDL_UpdateWindowSurfaceRects(window_.get(), rect, 1);
 }

@@ -10,7 +10,6 @@
 #include "anim/frames.h"
 #include "anim/loop.h"
 #include "app/input.h"
-#include "app/pixel_canvas.h"
 #include "app/sdl.h"
 #include "app/window.h"
 
@@ -65,7 +64,6 @@ private:
     Input input_;
     WindowPtr window_;
     int scale_ = 1;
-    std::unique_ptr<PixelCanvas> canvas_;   // where SDL's window surface would be enlarged (Wayland at scale 2)
     _XDisplay* x_display_ = nullptr;        // the window's X connection, where it is on X11
     anim::PixelOrder order_;                // the window surface's pixel layout
     SDL_Surface* bordered_ = nullptr;       // the surface the border is drawn on

@@ -1,5 +1,7 @@
 #include "app/display_scale.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -75,10 +77,11 @@ int desktop_scale([[maybe_unused]] SDL_Window* window) {
     return choice.scale;
 }
 
-bool wayland_device_pixels() {
+std::optional<int> user_scale() {
     const ScaleChoice choice = choose_scale({env("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
     warn(choice);
-    return !(choice.source == ScaleSource::User && choice.scale == 1);
+    if (choice.source != ScaleSource::User) return std::nullopt;
+    return choice.scale;
 }
 
 }  // namespace app

@@ -2,7 +2,9 @@
 // The window's scale read off the environment and the display; the choice
 // itself is made in app/scale.h.
 
-#include <SDL.h>
+#include <optional>
+
+struct SDL_Window;
 
 namespace app {
 
@@ -16,8 +18,9 @@ void draw_in_device_pixels();
 // one line on stderr.
 int desktop_scale(SDL_Window* window);
 
-// On Wayland the compositor scales: whether to ask it for a buffer at its
-// output's scale (the window flag), as always unless SHORTSTROKE_SCALE is 1.
-bool wayland_device_pixels();
+// SHORTSTROKE_SCALE where it is set to a valid scale, for a window system
+// whose own scale it overrides (Wayland's output scale); a bad value is one
+// line on stderr.
+std::optional<int> user_scale();
 
 }  // namespace app

@@ -10,12 +10,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/sdl.h"
 #include "app/startup_trace.h"
+#include "app/window_system.h"
 
 namespace {
 
@@ -57,8 +59,11 @@ int main(int argc, char* argv[]) {
     SDL_SetMainReady();
     try {
         app::FrameSource frames;
-        app::SdlVideo video;
-        app::Program program{app::WindowSystem::Sdl, &frames};
+        const app::WindowSystem system = app::choose_window_system();
+        // SDL only where it shows the window: the program's own Wayland window needs none of it.
+        std::optional<app::SdlVideo> video;
+        if (system == app::WindowSystem::Sdl) video.emplace();
+        app::Program program{system, &frames};
         program.run();
         return 0;
     } catch (const std::exception& e) {
