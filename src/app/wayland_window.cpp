@@ -235,6 +235,7 @@ void WaylandWindow::configure(libdecor_frame* frame, libdecor_configuration* con
     libdecor_frame_commit(frame, state, configuration);
     libdecor_state_free(state);
     configured_ = true;
+    scale_changed();
     // The acknowledgement takes effect with the next commit: at once, in case
     // the animation is stopped and makes none.
     if (mapped_) wl_surface_commit(surface_);
@@ -244,7 +245,9 @@ void WaylandWindow::configure(libdecor_frame* frame, libdecor_configuration* con
 
 int WaylandWindow::wanted_scale() const {
     if (user_scale_) return *user_scale_ * kWhole;
-    if (fractional_ != nullptr && preferred_120ths_ > 0) return preferred_120ths_;
+    // A preferred scale said before the compositor has placed the window may
+    // be a placeholder (KWin's 1): it counts from the first configure on.
+    if (fractional_ != nullptr && preferred_120ths_ > 0 && configured_) return preferred_120ths_;
     int on = 0, any = 1;
     for (const Output& o : outputs_) {
         any = std::max(any, o.scale);
@@ -292,6 +295,7 @@ anim::Frame WaylandWindow::prepare(int slot, FrameSource& source) {
     if (!frames_) {
         frames_ = std::make_unique<ShmFrames>(shm_, density_for(wanted_scale()));
         if (input_) input_->set_cursor_scale(frames_->density().frames);
+        mark_startup("surface");
     } else if (rescale_) {
         remake();
     }
@@ -336,6 +340,8 @@ void WaylandWindow::map(int slot) {
     while (!configured_ && !ending()) dispatch(std::nullopt);
     if (ending()) return;
     mark_startup("mapped");
+    // At the scale the compositor now says, if it differs from the outputs'.
+    if (rescale_) remake();
     mapped_ = true;
     apply_density();
     commit(slot);

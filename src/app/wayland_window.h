@@ -68,8 +68,9 @@ private:
     void configure(libdecor_frame* frame, libdecor_configuration* configuration);
 
     // The scale to draw at, in 120ths: the user's, else the compositor's
-    // preferred fractional one, else the largest output scale the surface is
-    // on (before it is on any, of all outputs).
+    // preferred fractional one (once it has configured the window), else the
+    // largest output scale the surface is on (before it is on any, of all
+    // outputs).
     int wanted_scale() const;
     // Notes a change of wanted_scale() after the buffers were made.
     void scale_changed();
