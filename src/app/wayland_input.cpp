@@ -245,13 +245,17 @@ void WaylandInput::show_cursor(std::uint32_t serial) {
         wl_buffer* buffer = cursor != nullptr && cursor->image_count > 0 ? wl_cursor_image_get_buffer(cursor->images[0])
                                                                          : nullptr;
         if (buffer == nullptr) return;
+        const wl_cursor_image& image = *cursor->images[0];
+        // A buffer scale must divide the picture's size (else the compositor
+        // ends the connection): a theme without the larger size is shown as it is.
+        const int scale = image.width % cursor_scale_ == 0 && image.height % cursor_scale_ == 0 ? cursor_scale_ : 1;
         cursor_surface_ = wl_compositor_create_surface(compositor_);
         wl_surface_attach(cursor_surface_, buffer, 0, 0);
-        wl_surface_set_buffer_scale(cursor_surface_, cursor_scale_);
+        wl_surface_set_buffer_scale(cursor_surface_, scale);
         wl_surface_damage(cursor_surface_, 0, 0, INT32_MAX, INT32_MAX);
         wl_surface_commit(cursor_surface_);
-        cursor_hot_x_ = static_cast<int>(cursor->images[0]->hotspot_x) / cursor_scale_;
-        cursor_hot_y_ = static_cast<int>(cursor->images[0]->hotspot_y) / cursor_scale_;
+        cursor_hot_x_ = static_cast<int>(image.hotspot_x) / scale;
+        cursor_hot_y_ = static_cast<int>(image.hotspot_y) / scale;
     }
     wl_pointer_set_cursor(pointer_, serial, cursor_surface_, cursor_hot_x_, cursor_hot_y_);
 }
