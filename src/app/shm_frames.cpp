@@ -70,22 +70,26 @@ std::uint8_t* ShmFrames::pixels(int slot) const {
     return memory_ + static_cast<std::size_t>(slot) * pitch() * density_.height;
 }
 
+void draw_client(int slot, FrameSource& source, const Density& density, std::uint8_t* pixels, int pitch) {
+    if (!density.viewport) {
+        // Straight into the buffer: the border, then the frame decoded where it shows.
+        draw_client_border(pixels, pitch, density.frames);
+        source.decode_into(slot, anim::PixelOrder::BGRX, density.frames, display_area(pixels, pitch, density.frames),
+                           pitch);
+        return;
+    }
+    // The whole client area at scale 2, then made the buffer's size.
+    constexpr int kWidth = kClientWidth * 2, kHeight = kClientHeight * 2, kPitch = kWidth * 4;
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(kPitch) * kHeight);
+    draw_client_border(whole.data(), kPitch, 2);
+    source.decode_into(slot, anim::PixelOrder::BGRX, 2, display_area(whole.data(), kPitch, 2), kPitch);
+    resample(whole.data(), kWidth, kHeight, kPitch, pixels, density.width, density.height, pitch);
+}
+
 void ShmFrames::make(int slot, FrameSource& source) {
     if (made(slot)) return;
     std::uint8_t* out = pixels(slot);
-    if (!density_.viewport) {
-        // Straight into the buffer: the border, then the frame decoded where it shows.
-        draw_client_border(out, pitch(), density_.frames);
-        source.decode_into(slot, anim::PixelOrder::BGRX, density_.frames, display_area(out, pitch(), density_.frames),
-                           pitch());
-    } else {
-        // The whole client area at scale 2, then made the buffer's size.
-        constexpr int kWidth = kClientWidth * 2, kHeight = kClientHeight * 2, kPitch = kWidth * 4;
-        std::vector<std::uint8_t> whole(static_cast<std::size_t>(kPitch) * kHeight);
-        draw_client_border(whole.data(), kPitch, 2);
-        source.decode_into(slot, anim::PixelOrder::BGRX, 2, display_area(whole.data(), kPitch, 2), kPitch);
-        resample(whole.data(), kWidth, kHeight, kPitch, out, density_.width, density_.height, pitch());
-    }
+    draw_client(slot, source, density_, out, pitch());
     buffers_[slot] = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(out - memory_), density_.width,
                                                density_.height, pitch(), WL_SHM_FORMAT_XRGB8888);
 }

@@ -32,6 +32,11 @@ struct Density {
 // logical size times the scale, rounded, resampled from the 2x set.
 Density density_for(int scale_120ths);
 
+// The client area with stored frame `slot` from `source` in it, as a buffer of
+// `density` shows it: density.width x density.height BGRX pixels in rows
+// `pitch` bytes apart.
+void draw_client(int slot, FrameSource& source, const Density& density, std::uint8_t* pixels, int pitch);
+
 class ShmFrames {
 public:
     // The pool, sized for every frame at `density`. Throws std::runtime_error.

@@ -7,7 +7,11 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <vector>
 
+#include "anim/frames.h"
+#include "app/frame_source.h"
 #include "app/key_repeat.h"
 #include "app/shm_frames.h"
 #include "app/wayland_input.h"
@@ -109,6 +113,52 @@ TEST(ShmFrames, BuffersAtEachScale) {
         {90, {2, 1, 387, 290, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(app::density_for(c.scale_120ths), c.density) << c.scale_120ths;
+}
+
+// Each density's buffer holds the whole client area: the sunken edge, and the
+// frame where the display area lies (at a fractional scale, resampled from
+// the 2x frame).
+TEST(ShmFrames, ClientAreaAtEachDensity) {
+    constexpr int kSlot = 5;
+    app::FrameSource source{false};
+    for (const int scale : {120, 240, 180, 150}) {
+        const app::Density d = app::density_for(scale);
+        const int pitch = d.width * 4;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * d.height);
+        app::draw_client(kSlot, source, d, pixels.data(), pitch);
+        const auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>(y) * pitch + x * 4]; };
+        // Blue, green, red in memory: the outer shadow top left, the outer light top right.
+        EXPECT_EQ(std::vector<int>(at(0, 0), at(0, 0) + 3), (std::vector<int>{128, 128, 128})) << scale;
+        EXPECT_EQ(std::vector<int>(at(d.width - 1, 0), at(d.width - 1, 0) + 3), (std::vector<int>{255, 255, 255}))
+            << scale;
+        // The display area against the frame, pixel by pixel at a whole scale,
+        // at the place each pixel's centre maps to otherwise.
+        const anim::Frame frame = source.decode(kSlot, anim::PixelOrder::BGRX, d.frames);
+        const double device_per_logical = static_cast<double>(d.width) / 516;
+        long difference = 0, compared = 0;
+        for (int y = 0; y < d.height; y += d.viewport ? 7 : 1)
+            for (int x = 0; x < d.width; x += d.viewport ? 7 : 1) {
+                const double lx = (x + 0.5) / device_per_logical - 2, ly = (y + 0.5) / device_per_logical - 2;
+                // Off the frame, or at its edge where a filter mixes in the border.
+                if (lx < 1 || ly < 1 || lx >= 511 || ly >= 383) continue;
+                const int fx = static_cast<int>(lx * d.frames), fy = static_cast<int>(ly * d.frames);
+                const std::uint8_t* want = &frame.pixels[static_cast<std::size_t>(fy) * frame.pitch() + fx * 4];
+                for (int c = 0; c < 3; ++c) difference += std::abs(at(x, y)[c] - want[c]);
+                compared += 3;
+            }
+        const double mean = static_cast<double>(difference) / compared;
+        if (d.viewport)
+            EXPECT_LT(mean, 2.0) << scale;  // a frame one pixel off is 2.5 and more
+        else
+            EXPECT_EQ(mean, 0.0) << scale;
+        // At 1.5 the buffer's third row lies wholly in the inner edge, the
+        // fourth wholly in the frame's top row: whatever the filter, no mix.
+        if (scale == 180) {
+            const int x = d.width / 2;
+            EXPECT_EQ(std::vector<int>(at(x, 2), at(x, 2) + 3), (std::vector<int>{64, 64, 64}));
+            EXPECT_NE(std::vector<int>(at(x, 3), at(x, 3) + 3), (std::vector<int>{64, 64, 64}));
+        }
+    }
 }
 
 }  // namespace
