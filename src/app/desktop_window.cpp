@@ -261,7 +261,7 @@ void DesktopWindow::open() {
     mark_startup("mapped");
     if (!present_whole()) redraw();
     mark_startup("presented");
-    // SDL's report of the showing (and on Wayland of a first size) asks for
+    // SDL's report of the showing asks for
     // the whole window drawn again, which it just was: not a second time
     // while the first frame is on its way to the screen.
     SDL_FilterEvents([](void*, SDL_Event* e) { return asks_for_redraw(*e) ? 0 : 1; }, nullptr);
