@@ -27,20 +27,33 @@ bool session_bus_present() {
 
 }  // namespace
 
-WindowSystem choose_window_system() {
+WindowSystem choose_window_system([[maybe_unused]] const SessionEnv& env) {
 #ifdef _WIN32
     return WindowSystem::Other;
 #else
-    // SDL takes the driver's name in any case.
-    if (const char* driver = env("SDL_VIDEODRIVER")) {
-        if (strcasecmp(driver, "x11") == 0) return WindowSystem::X11;
-        if (strcasecmp(driver, "wayland") == 0) return WindowSystem::Wayland;
+    if (env.sdl_videodriver) {
+        // SDL takes the driver's name in any case.
+        if (strcasecmp(env.sdl_videodriver->c_str(), "x11") == 0) return WindowSystem::X11;
+        if (strcasecmp(env.sdl_videodriver->c_str(), "wayland") == 0) return WindowSystem::Wayland;
         return WindowSystem::Other;
     }
-    if (env("DISPLAY") != nullptr) return WindowSystem::X11;
-    if (env("WAYLAND_DISPLAY") != nullptr) return WindowSystem::Wayland;
+#ifdef SHORTSTROKE_WAYLAND
+    if (env.wayland_display && (env.session_type == "wayland" || !env.display)) return WindowSystem::Wayland;
+#endif
+    if (env.display) return WindowSystem::X11;
+    if (env.wayland_display) return WindowSystem::Wayland;
     return WindowSystem::Nothing;
 #endif
+}
+
+WindowSystem choose_window_system() {
+    const auto get = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') return std::nullopt;
+        return std::string{value};
+    };
+    return choose_window_system(
+        {get("SDL_VIDEODRIVER"), get("WAYLAND_DISPLAY"), get("DISPLAY"), get("XDG_SESSION_TYPE")});
 }
 
 const char* sdl_video_driver(WindowSystem system) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -17,6 +18,7 @@
 #include "app/program.h"
 #include "app/sdl.h"
 #include "app/startup_trace.h"
+#include "app/window.h"
 
 namespace {
 
@@ -62,7 +64,9 @@ int main(int argc, char* argv[]) {
     SDL_SetMainReady();
     try {
         app::FrameSource frames;
-        app::SdlVideo video{window_system};
+        // SDL only where it shows the window: the program's own Wayland window needs none of it.
+        std::optional<app::SdlVideo> video;
+        if (app::through_sdl(window_system)) video.emplace(window_system);
         app::Program program{window_system, &frames};
         program.run();
         return 0;

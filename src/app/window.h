@@ -29,4 +29,8 @@ public:
 // Throws std::runtime_error naming what failed.
 std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state);
 
+// Whether the window on `system` goes through SDL: all but Wayland, where the
+// build has the program's own Wayland window.
+bool through_sdl(WindowSystem system);
+
 }  // namespace app

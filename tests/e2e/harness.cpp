@@ -862,7 +862,7 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     if (desktop_ == Desktop::Weston) {
         // Weston takes the pointer's moves inside its window as relative ones:
         // the first move must enter it from outside to land where it is sent.
-        x_->warp(xvfb_.screen().width - 1, xvfb_.screen().height - 1);
+        park_weston_pointer();
         all.insert({{"DISPLAY", std::nullopt},
                     {"WAYLAND_DISPLAY", kWaylandSocket},
                     {"XDG_RUNTIME_DIR", shell_dir_},
@@ -916,6 +916,18 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
         pause_for(Seconds{0.002});
     }
     x_->focus(window_);
+}
+
+void App::park_weston_pointer() const {
+    // Weston draws its pointer where the X pointer last was in its window; it
+    // goes to the output's bottom-right corner, where all of it but its tip
+    // lies off the output. It enters weston's window from outside, so weston
+    // takes the place as it is, and leaves it again, so that the next move
+    // enters from outside too.
+    const auto output = x_->info(window_);
+    if (!output) fail("weston's window is gone");
+    xdo({"mousemove", std::to_string(output->x + output->width - 1), std::to_string(output->y + output->height - 1)});
+    x_->warp(xvfb_.screen().width - 1, xvfb_.screen().height - 1);
 }
 
 std::string App::stderr_text() const { return without_protocol_log(child_->stderr_text()); }

@@ -390,6 +390,10 @@ public:
 private:
     void start_openbox();
     void start_weston();
+    // Under weston, before the program starts: its pointer put away, where
+    // it cannot be drawn over the program's window, which weston places at
+    // random; the X pointer outside weston's window.
+    void park_weston_pointer() const;
     // Under weston: where the program's client area lies in weston's window,
     // once its border shows.
     std::optional<std::pair<int, int>> find_client() const;
