@@ -40,7 +40,10 @@ Density density_for(int scale_120ths) {
 }
 
 ShmFrames::ShmFrames(wl_shm* shm, const Density& density)
-    : density_{density}, size_{static_cast<std::size_t>(pitch()) * density.height * anim::kFrameCount} {
+    : density_{density},
+      size_{static_cast<std::size_t>(pitch()) * density.height * anim::kFrameCount},
+      // Tiles of 16 logical pixels, more or less, at any density.
+      damage_{16 * ((density.width + control::kClientWidth - 1) / control::kClientWidth)} {
     const int fd = memfd_create("shortstroke-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw failure("cannot make shared memory for the frames");
     // The compositor maps the same memory: it must never shrink under it.
@@ -90,6 +93,7 @@ void ShmFrames::make(int slot, FrameSource& source) {
     if (made(slot)) return;
     std::uint8_t* out = pixels(slot);
     draw_client(slot, source, density_, out, pitch());
+    damage_.add(slot, out, density_.width, density_.height, pitch());
     buffers_[slot] = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(out - memory_), density_.width,
                                                density_.height, pitch(), WL_SHM_FORMAT_XRGB8888);
 }

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "anim/state.h"
+#include "app/frame_damage.h"
 #include "app/frame_source.h"
 
 struct wl_buffer;
@@ -51,6 +53,9 @@ public:
     void make(int slot, FrameSource& source);
     bool made(int slot) const { return buffers_[slot] != nullptr; }
     wl_buffer* buffer(int slot) const { return buffers_[slot]; }
+    // Where buffer `to` differs from buffer `from`, in buffer pixels; all of
+    // it where `from` is none.
+    std::vector<PixelRect> changed(int from, int to) const { return damage_.changed(from, to); }
 
 private:
     std::uint8_t* pixels(int slot) const;
@@ -61,6 +66,7 @@ private:
     std::uint8_t* memory_ = nullptr;
     wl_shm_pool* pool_ = nullptr;
     wl_buffer* buffers_[anim::kFrameCount] = {};
+    FrameDamage damage_;
 };
 
 }  // namespace app

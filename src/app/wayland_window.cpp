@@ -274,6 +274,7 @@ void WaylandWindow::remake() {
     pending_ = -1;
     if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
     frame_callback_ = nullptr;
+    whole_damage_ = true;
     commit(shown);
 }
 
@@ -351,10 +352,17 @@ void WaylandWindow::map(int slot) {
 
 void WaylandWindow::commit(int slot) {
     wl_surface_attach(surface_, frames_->buffer(slot), 0, 0);
-    if (wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
-    else
+    if (wl_surface_get_version(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
         wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    } else if (whole_damage_) {
+        wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        // Only what differs from the buffer on screen: the compositor
+        // repaints that alone, about half of the window.
+        for (const PixelRect& r : frames_->changed(committed_, slot))
+            wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+    }
+    whole_damage_ = false;
     frame_callback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_callback_, &kFrameListener, this);
     wl_surface_commit(surface_);

@@ -115,6 +115,7 @@ private:
     wl_callback* frame_callback_ = nullptr;  // the last commit's, until the compositor calls it
     int committed_ = -1;                     // the slot last committed
     int pending_ = -1;                       // the slot to commit when the frame callback comes
+    bool whole_damage_ = true;               // the next commit replaces all of the picture (the first, a new scale)
     std::string decor_error_;
     bool closed_ = false;  // the close button or the compositor asked to close
 };
