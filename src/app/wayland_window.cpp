@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -430,7 +431,10 @@ void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
 }
 
 void WaylandWindow::lost() const {
-    throw std::runtime_error{"lost the connection to the Wayland display " + display_name_};
+    std::fprintf(stderr, "shortstroke: lost the connection to the Wayland display %s\n", display_name_.c_str());
+    std::fflush(stderr);
+    // Nothing can be drawn or cleaned up through a failed connection, as on X11.
+    std::_Exit(1);
 }
 
 }  // namespace app

@@ -359,6 +359,7 @@ TEST(ClickCount, CountsPressesByTimeStampButtonAndPlace) {
         {"too far", {{1, 10, 10, 0}, {1, 11 + kDoubleClickRadius, 10, 100}}, 1},
         {"across the clock's wrap", {{1, 10, 10, 0xFFFFFF00u}, {1, 10, 10, 0x40}}, 2},
         {"an older stamp", {{1, 10, 10, 5000}, {1, 10, 10, 4900}}, 1},
+        {"at int's ends", {{1, INT_MIN, INT_MAX, 0}, {1, INT_MAX, INT_MIN, 10}}, 1},
         {"after a late one, quick again", {{1, 10, 10, 0}, {1, 10, 10, 2000}, {1, 10, 10, 2100}}, 2},
     };
     for (const auto& c : cases) {
