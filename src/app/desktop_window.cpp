@@ -143,6 +143,7 @@ bool DesktopWindow::visible() const {
 
 void DesktopWindow::show(const anim::Frame& frame) {
     current_ = &frame;
+    taken_in_ = false;
     if (!opened_) return open();
     // Nobody sees a minimised or hidden window: the animation goes on, but
     // nothing is drawn until it is back (and exposed). A stopped animation
@@ -180,7 +181,10 @@ void DesktopWindow::dispatch(const SDL_Event& e) {
 }
 
 bool DesktopWindow::pump() {
-    SDL_PumpEvents();
+    // A wait that ran to the frame's deadline has just taken in what came;
+    // asking the window system again at once would find nothing new.
+    if (!taken_in_) SDL_PumpEvents();
+    taken_in_ = false;
     return dispatch_queued();
 }
 
@@ -199,6 +203,7 @@ bool DesktopWindow::wait(anim::Duration limit) {
     const auto ms = static_cast<int>(
         std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(limit).count(), 1, INT_MAX));
     presenter_->wait(ms);
+    taken_in_ = true;
     return dispatch_queued();
 }
 

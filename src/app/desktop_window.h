@@ -61,6 +61,7 @@ private:
     const anim::Frame* current_ = nullptr;  // the frame last shown, drawn or not
     bool opened_ = false;                   // shown since its first frame (it opens hidden)
     bool ending_ = false;                   // the user asked to end the program; later input is ignored
+    bool taken_in_ = false;                 // a wait took in events since the last frame was shown
 };
 
 }  // namespace app

@@ -37,7 +37,14 @@ TEST(WindowSystem, WaylandInAWaylandSessionElseX11) {
         {"SDL's offscreen driver", {"offscreen", "wayland-0", none, "wayland"}, WindowSystem::Other},
         {"no display", {none, none, none, none}, WindowSystem::Nothing},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::choose_window_system(c.env), c.system) << c.name;
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        // Windows has one window system, whatever the variables say.
+        EXPECT_EQ(app::choose_window_system(c.env), WindowSystem::Other) << c.name;
+#else
+        EXPECT_EQ(app::choose_window_system(c.env), c.system) << c.name;
+#endif
+    }
 }
 
 }  // namespace
