@@ -16,7 +16,7 @@ import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { launch, open, root, serve, site } from '../tests/web/harness.mjs';
+import { launch, open, root, serve, site, slowLink } from '../tests/web/harness.mjs';
 
 const starts = Number(process.env.STARTS || 15);
 const seconds = Number(process.env.SECONDS || 10);
@@ -79,15 +79,11 @@ for (let i = 0; i < starts; ++i) {
 // A first visit over a slow link: when a picture of the mechanism is first on
 // screen (frame 0 as a picture of its own, or the program's drawing of it,
 // whichever paints first), and when the animation runs.
-const slowLink = [];
+const slowRuns = [];
 for (let i = 0; i < slowLoads; ++i) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  const link = await context.newCDPSession(page);
-  await link.send('Network.enable');
-  await link.send('Network.setCacheDisabled', { cacheDisabled: true });
-  await link.send('Network.emulateNetworkConditions',
-    { offline: false, latency: 150, downloadThroughput: 200 * 1000, uploadThroughput: 200 * 1000 });
+  await slowLink(page, context);
   await page.addInitScript(() => {
     window.__slow = {};
     new PerformanceObserver((list) => {
@@ -103,7 +99,7 @@ for (let i = 0; i < slowLoads; ++i) {
   await page.goto(server.url);
   await page.locator('#status').filter({ hasText: 'Running' }).waitFor({ timeout: 60000 });
   const t = await page.evaluate(() => window.__slow);
-  slowLink.push({ picture: Math.min(t.poster ?? Infinity, t.draws[0]), poster: t.poster, drawn: t.draws[0], running: t.draws[1] });
+  slowRuns.push({ picture: Math.min(t.poster ?? Infinity, t.draws[0]), poster: t.poster, drawn: t.draws[0], running: t.draws[1] });
   await context.close();
 }
 
@@ -198,7 +194,7 @@ await server.close();
 
 const files = readdirSync(site).sort((a, b) => size(b) - size(a));
 const m = (key) => median(loads.map((l) => l[key]));
-const ms = (key) => median(slowLink.map((l) => l[key]));
+const ms = (key) => median(slowRuns.map((l) => l[key]));
 const report = `Headless Chromium ${version}, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC; ${cpus().length} cores, ${cpus()[0].model};
 load average before ${before.map((x) => x.toFixed(2)).join(' ')}, after ${loadavg().map((x) => x.toFixed(2)).join(' ')}.
 Medians of ${starts} cold loads from a local server; ${seconds} s at each pace.
@@ -210,7 +206,7 @@ Medians of ${starts} cold loads from a local server; ${seconds} s at each pace.
 | page weight transferred before the animation runs | ${kb(m('sent'))} KB | at most 800 KB |
 | then the service worker's copy of the site | ${kb(m('cached'))} KB | |
 | the site's files | ${files.map((f) => `${f} ${kb(size(f))}`).join(', ')} KB | |
-| slow link (200 KB/s, 150 ms, no cache): first picture of the mechanism | ${fixed(ms('picture'))} ms (frame 0 as a picture ${fixed(ms('poster'))} ms, drawn by the program ${fixed(ms('drawn'))} ms; ${slowLoads} loads, slowest ${fixed(Math.max(...slowLink.map((l) => l.picture)))} ms) | at most 1500 ms |
+| slow link (200 KB/s, 150 ms, no cache): first picture of the mechanism | ${fixed(ms('picture'))} ms (frame 0 as a picture ${fixed(ms('poster'))} ms, drawn by the program ${fixed(ms('drawn'))} ms; ${slowLoads} loads, slowest ${fixed(Math.max(...slowRuns.map((l) => l.picture)))} ms) | at most 1500 ms |
 | slow link: the animation running | ${fixed(ms('running'))} ms | |
 | Lighthouse ${lh.version}, mobile, median of ${lighthouseRuns} by performance | ${lh.scores.join(', ')} (all runs' performance: ${lighthouse.map((r) => Math.round(r.performance * 100)).join(', ')}); ${lh.figures.join(', ')} | each at least 95 |
 | wasm received / load event / all frames in, animation running | ${fixed(m('wasm'))} / ${fixed(m('load'))} / ${fixed(m('running'))} ms | |

@@ -21,8 +21,12 @@ bool FrameCallbacks::callback(Instant now) {
     if (!animation_) {
         measure(now);
         if (loading_.next() >= 0) return false;
+        // A command given while loading is carried out by the first iteration:
+        // the start values would drop it.
+        const Command given = s_.command;
         animation_.emplace(s_, pic_, refresh_, now);
         if (still_) s_.command = Command::Stopped;
+        if (given != Command::Stopped) s_.command = given;
     }
     // Callbacks come once a refresh, a little before or after a deadline
     // rather than on it: one within a quarter refresh counts as reached, or at

@@ -22,7 +22,11 @@ public:
     // One callback, with its time stamp. While loading, it decodes the next
     // frame (input is handled between callbacks, as the desktop pumps events
     // between frames); once every frame is in, it takes an iteration when the
-    // deadline is reached. Returns true when the frame on display changed.
+    // deadline is reached. A command given while loading (the last one) is
+    // carried out by the first iteration, in place of the start-up run or a
+    // still start: a page may load for seconds, where the desktop's start
+    // values drop one given in its few milliseconds. Returns true when the
+    // frame on display changed.
     bool callback(Instant now);
 
     // How long after the callback at `now` the display may go without

@@ -4,7 +4,7 @@ namespace app {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: shortstroke [--help | --version]\n"
+    "Usage: shortstroke [-h | --help | --version]\n"
     "\n"
     "Animates a two-piston, one-crank mechanism in one window.\n"
     "\n"

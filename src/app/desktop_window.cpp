@@ -108,9 +108,7 @@ void DesktopWindow::take_scale() {
 
 anim::Duration DesktopWindow::refresh() const { return refresh_period(window_.get()); }
 
-anim::Frame DesktopWindow::prepare(int slot, FrameSource& source) {
-    return presenter_->prepare(slot, source, scale_);
-}
+anim::Frame DesktopWindow::prepare(int slot, FrameSource& source) { return presenter_->prepare(slot, source, scale_); }
 
 int DesktopWindow::filter(void* self, SDL_Event* e) {
     auto& window = *static_cast<DesktopWindow*>(self);
@@ -182,8 +180,15 @@ void DesktopWindow::dispatch(const SDL_Event& e) {
 }
 
 bool DesktopWindow::pump() {
+    SDL_PumpEvents();
+    return dispatch_queued();
+}
+
+bool DesktopWindow::dispatch_queued() {
+    // Taken without SDL_PollEvent, which would ask the window system again
+    // for every event: once a pump is enough.
     SDL_Event e;
-    while (!ending_ && SDL_PollEvent(&e)) dispatch(e);
+    while (!ending_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) dispatch(e);
     return !ending_;
 }
 
@@ -194,7 +199,7 @@ bool DesktopWindow::wait(anim::Duration limit) {
     const auto ms = static_cast<int>(
         std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(limit).count(), 1, INT_MAX));
     presenter_->wait(ms);
-    return pump();
+    return dispatch_queued();
 }
 
 }  // namespace app

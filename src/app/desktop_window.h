@@ -46,6 +46,8 @@ private:
     void redraw();
     // Handles one queued event.
     void dispatch(const SDL_Event& e);
+    // Handles what is queued, without asking the window system for more.
+    bool dispatch_queued();
     bool visible() const;
     // Sees every event as SDL takes it in (see the constructor).
     static int filter(void* self, SDL_Event* e);

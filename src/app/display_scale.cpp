@@ -1,5 +1,7 @@
 #include "app/display_scale.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -72,6 +74,13 @@ int desktop_scale([[maybe_unused]] SDL_Window* window) {
 #endif
     const ScaleChoice choice = choose_scale(from);
     warn(choice);
+    return choice.scale;
+}
+
+std::optional<int> user_scale() {
+    const ScaleChoice choice = choose_scale({env("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
+    warn(choice);
+    if (choice.source != ScaleSource::User) return std::nullopt;
     return choice.scale;
 }
 

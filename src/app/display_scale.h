@@ -2,7 +2,9 @@
 // The window's scale read off the environment and the display; the choice
 // itself is made in app/scale.h.
 
-#include <SDL.h>
+#include <optional>
+
+struct SDL_Window;
 
 namespace app {
 
@@ -15,5 +17,10 @@ void draw_in_device_pixels();
 // Xft.dpi X resource or the display's DPI. A bad value of either variable is
 // one line on stderr.
 int desktop_scale(SDL_Window* window);
+
+// SHORTSTROKE_SCALE where it is set to a valid scale, for a window system
+// whose own scale it overrides (Wayland's output scale); a bad value is one
+// line on stderr.
+std::optional<int> user_scale();
 
 }  // namespace app

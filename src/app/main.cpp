@@ -10,12 +10,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
+#include "app/environment.h"
 #include "app/program.h"
 #include "app/sdl.h"
 #include "app/startup_trace.h"
+#include "app/window.h"
 
 namespace {
 
@@ -49,6 +52,10 @@ void show(const std::string& out, const std::string& err) {
 
 int main(int argc, char* argv[]) {
     app::mark_startup("main");
+    // Before any thread starts (the decoding of frame 0, below): a change to
+    // the environment while another thread reads it is undefined behaviour.
+    const app::WindowSystem window_system = app::choose_window_system();
+    app::settle_environment(window_system);
     const app::CommandLine cl = app::parse_command_line({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!cl.run) {
         show(cl.out, cl.err);
@@ -57,8 +64,10 @@ int main(int argc, char* argv[]) {
     SDL_SetMainReady();
     try {
         app::FrameSource frames;
-        app::SdlVideo video;
-        app::Program program{app::WindowSystem::Sdl, &frames};
+        // SDL only where it shows the window: the program's own Wayland window needs none of it.
+        std::optional<app::SdlVideo> video;
+        if (app::through_sdl(window_system)) video.emplace(window_system);
+        app::Program program{window_system, &frames};
         program.run();
         return 0;
     } catch (const std::exception& e) {

@@ -15,7 +15,7 @@ class Program {
 public:
     // Opens the window on `system`; throws naming what failed. Frames come
     // from `source` where given, else from one of the program's own.
-    explicit Program(WindowSystem system = WindowSystem::Sdl, FrameSource* source = nullptr);
+    explicit Program(WindowSystem system = WindowSystem::Other, FrameSource* source = nullptr);
 
     // Fills the frame table and runs the animation until the user ends the program.
     void run();

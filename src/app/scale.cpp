@@ -11,15 +11,22 @@ namespace {
 // between 96 (1x) and 192 (2x), where toolkits switch as well.
 constexpr double kDenseDpi = 144.0;
 
-// A value as a warning shows it: quoted, on one line, and not too long to read.
+bool continues_a_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A value as a warning shows it: quoted, on one line, and not too long to
+// read; cut where a UTF-8 character starts, not in the middle of one.
 std::string quoted(const std::string& value) {
     constexpr std::size_t kShown = 40;
+    std::size_t shown = std::min(value.size(), kShown);
+    // A character has at most three bytes after its first.
+    for (int back = 0; back < 3 && shown < value.size() && shown > 0 && continues_a_character(value[shown]); ++back)
+        --shown;
     std::string out = "\"";
-    for (std::size_t i = 0; i < value.size() && i < kShown; ++i) {
+    for (std::size_t i = 0; i < shown; ++i) {
         const unsigned char c = static_cast<unsigned char>(value[i]);
         out += c < 0x20 || c == 0x7F ? '?' : value[i];
     }
-    return out + (value.size() > kShown ? "...\"" : "\"");
+    return out + (shown < value.size() ? "...\"" : "\"");
 }
 
 // A whole number written in decimal digits alone, held to [0, kMaxScale];

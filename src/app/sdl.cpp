@@ -4,8 +4,6 @@
 #include "app/startup_trace.h"
 #include "app/x11_presenter.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -28,55 +26,17 @@ std::string display_name(const char* driver) {
     return name != nullptr ? std::string{"the display "} + name : "the display";
 }
 
-#ifndef _WIN32
-// True when the session offers a D-Bus: an address in the environment, or the
-// per-user socket the bus library looks for without one.
-bool session_bus_present() {
-    if (env("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-    const char* runtime = env("XDG_RUNTIME_DIR");
-    struct stat st {};
-    return runtime != nullptr && stat((std::string{runtime} + "/bus").c_str(), &st) == 0;
-}
-#endif
-
 }  // namespace
 
-SdlVideo::SdlVideo() {
-    // The session bus, X's input method and the choice of window system are
-    // Unix matters; Windows has one window system, which SDL finds itself.
-#ifndef _WIN32
-    // SDL asks the session bus about input methods and the screen saver. With
-    // no bus the bus library would autolaunch one: a fork and exec at every
-    // start (a daemon left behind where dbus-launch is installed), and a leak
-    // in its failure path. An address that connects nowhere spares all that.
-    if (!session_bus_present()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    // SDL opens X's input method in the locale the environment names. Under a
-    // UTF-8 locale that reads the whole compose table: a quarter of the
-    // start-up CPU and 0.4 MB kept. Every key the program answers to is plain
-    // ASCII, which the C locale types just as well, and nothing else here
-    // depends on the locale.
-    setenv("LC_ALL", "C", 1);
-#endif
-    // Without a choice of ours SDL would fall back to a headless driver and
-    // show the window to nobody; name the window system the session offers.
-    // Where both are offered X11 is the cheaper without a GPU (see below).
-    const char* chosen = env("SDL_VIDEODRIVER");
-#ifndef _WIN32
-    if (chosen == nullptr) {
-        if (env("DISPLAY") != nullptr)
-            chosen = "x11";
-        else if (env("WAYLAND_DISPLAY") != nullptr)
-            chosen = "wayland";
-        else
-            throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
-    }
-    // X's input method would also parse the locale's whole table of compose
-    // sequences, none of which types a key the program answers to: most of the
-    // input method's start-up time. (xkbcommon, on Wayland, cannot take
-    // /dev/null for an empty table.)
-    if (chosen != nullptr && std::string_view{chosen} == "x11") setenv("XCOMPOSEFILE", "/dev/null", 1);
-#endif
+SdlVideo::SdlVideo(WindowSystem system) {
+    // The environment is settled already (settle_environment, before any
+    // thread started): SDL is only told which driver to use. Without a choice
+    // of ours SDL would fall back to a headless driver and show the window to
+    // nobody.
+    if (system == WindowSystem::Nothing)
+        throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    const char* chosen = sdl_video_driver(system);
+    if (chosen != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
     // An animation that runs for ever must still let the screen blank and lock.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     draw_in_device_pixels();

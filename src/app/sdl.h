@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/environment.h"
+
 namespace app {
 
 // What failed, with SDL's own reason: "cannot create the window: <reason>".
@@ -23,10 +25,11 @@ private:
     }
 };
 
-// SDL's video subsystem, for as long as the object lives.
+// SDL's video subsystem on that window system, for as long as the object
+// lives; throws for WindowSystem::Nothing.
 class SdlVideo {
 public:
-    SdlVideo();
+    explicit SdlVideo(WindowSystem system = choose_window_system());
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;

@@ -8,6 +8,10 @@
 #ifdef SHORTSTROKE_X11
 #include "app/x11_presenter.h"
 #endif
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace app {
 namespace {
@@ -118,6 +122,17 @@ void SurfacePresenter::draw(const anim::Frame& frame, bool whole) {
         return;
     }
     throw SdlError{"cannot draw the window"};
+}
+
+std::uint32_t SurfacePresenter::time_of(const SDL_Event& e) {
+#ifdef _WIN32
+    // SDL hands on a click while Windows has it dispatch the click's message,
+    // so the message's own time is at hand: when the click was made, not
+    // when a program that fell behind got round to it.
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+        return static_cast<std::uint32_t>(GetMessageTime());
+#endif
+    return e.common.timestamp;
 }
 
 int SurfacePresenter::put_on_screen(const SDL_Rect* rect) {

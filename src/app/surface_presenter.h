@@ -17,6 +17,7 @@ public:
 
     anim::Frame prepare(int slot, FrameSource& source, int scale) override;
     void draw(const anim::Frame& frame, bool whole) override;
+    std::uint32_t time_of(const SDL_Event& e) override;
 
     // The layout of the surface's pixels: frames decoded in it are shown by a plain copy.
     anim::PixelOrder order() const { return order_; }

@@ -7,11 +7,17 @@
 
 namespace app {
 
+bool through_sdl([[maybe_unused]] WindowSystem system) {
+#ifdef SHORTSTROKE_WAYLAND
+    return system != WindowSystem::Wayland;
+#else
+    return true;
+#endif
+}
+
 std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state) {
 #ifdef SHORTSTROKE_WAYLAND
-    if (system == WindowSystem::Wayland) return std::make_unique<WaylandWindow>(state);
-#else
-    (void)system;
+    if (!through_sdl(system)) return std::make_unique<WaylandWindow>(state);
 #endif
     return std::make_unique<DesktopWindow>(state);
 }

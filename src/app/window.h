@@ -8,6 +8,7 @@
 #include "anim/frames.h"
 #include "anim/loop.h"
 #include "anim/state.h"
+#include "app/environment.h"
 #include "app/frame_source.h"
 
 namespace app {
@@ -23,14 +24,13 @@ public:
     virtual anim::Frame prepare(int slot, FrameSource& source) = 0;
 };
 
-// The window systems the program presents on.
-enum class WindowSystem {
-    Sdl,      // through SDL: X11 (frames kept in the X server) and Windows
-    Wayland,  // a Wayland client of the program's own, without SDL
-};
-
-// Opens the window on `system`; its input writes `state`. SDL's video must be
-// running for WindowSystem::Sdl. Throws std::runtime_error naming what failed.
+// Opens the window on `system`: Wayland's a client of the program's own, any
+// other through SDL, whose video must be running. Its input writes `state`.
+// Throws std::runtime_error naming what failed.
 std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state);
+
+// Whether the window on `system` goes through SDL: all but Wayland, where the
+// build has the program's own Wayland window.
+bool through_sdl(WindowSystem system);
 
 }  // namespace app

@@ -127,11 +127,13 @@ void select_core_movements(Display* display, Window w) {
 // handlers see every movement, in order, as it came.
 //
 // The pointer crossing the window's edge inside such a run (a fast mouse
-// swept back and forth over it) is folded in too: SDL answers every leave
-// with a round trip to the server, and each crossing would end the run.
-// Only the net crossing is handed back, after the run's last movement: a
-// leave where the pointer ended outside; nothing where it ended inside,
-// where the run began.
+// swept back and forth over it) is folded in too, with the changes of focus
+// that come with each crossing where the focus follows the pointer: each
+// would end the run, and SDL answers each gain of focus (and the report of
+// the keyboard's state that follows it) with round trips to the server.
+// Only the net change is handed back, after the run's last movement: a leave
+// where the pointer ended outside (nothing where it ended inside, where the
+// run began), then the last change of focus and the last keyboard state.
 struct X11Presenter::Backlog {
     struct Movement {
         unsigned long serial;
@@ -152,22 +154,34 @@ struct X11Presenter::Backlog {
     WireToEvent convert_motion = nullptr;  // Xlib's own conversions
     WireToEvent convert_enter = nullptr;
     WireToEvent convert_leave = nullptr;
+    WireToEvent convert_focus_in = nullptr;
+    WireToEvent convert_focus_out = nullptr;
+    WireToEvent convert_keymap = nullptr;
     XMotionEvent first{};  // the run's first movement, whose other fields all share
     std::deque<Movement> movements;
-    std::optional<XCrossingEvent> leave;  // the run's net crossing, where it ended outside
-    long run = 0;                         // numbers the placeholder
-    bool put_back = false;                // an event handed back waits at the head of Xlib's queue
+    // What the run's crossings left, handed back in this order after its
+    // movements: its net crossing where it ended outside, its last change of
+    // focus, its last report of the keyboard's state.
+    std::optional<XEvent> leave, focus, keymap;
+    long run = 0;           // numbers the placeholder
+    bool put_back = false;  // an event handed back waits at the head of Xlib's queue
 
     explicit Backlog(Display* d) : display{d} {
         active = this;
         convert_motion = XESetWireToEvent(display, MotionNotify, take_movement);
         convert_enter = XESetWireToEvent(display, EnterNotify, take_crossing);
         convert_leave = XESetWireToEvent(display, LeaveNotify, take_crossing);
+        convert_focus_in = XESetWireToEvent(display, FocusIn, take_focus);
+        convert_focus_out = XESetWireToEvent(display, FocusOut, take_focus);
+        convert_keymap = XESetWireToEvent(display, KeymapNotify, take_keymap);
     }
     ~Backlog() {
         XESetWireToEvent(display, MotionNotify, convert_motion);
         XESetWireToEvent(display, EnterNotify, convert_enter);
         XESetWireToEvent(display, LeaveNotify, convert_leave);
+        XESetWireToEvent(display, FocusIn, convert_focus_in);
+        XESetWireToEvent(display, FocusOut, convert_focus_out);
+        XESetWireToEvent(display, KeymapNotify, convert_keymap);
         active = nullptr;
     }
     Backlog(const Backlog&) = delete;
@@ -180,9 +194,7 @@ struct X11Presenter::Backlog {
 
     // The run grows only while its placeholder is the last event queued:
     // anything queued behind it must come after the run.
-    bool open() const {
-        return !movements.empty() && display->tail != nullptr && is_placeholder(display->tail->event);
-    }
+    bool open() const { return !movements.empty() && display->tail != nullptr && is_placeholder(display->tail->event); }
 
     static bool same_run(const XMotionEvent& a, const XMotionEvent& b) {
         return a.window == b.window && a.root == b.root && a.subwindow == b.subwindow && a.send_event == b.send_event &&
@@ -229,6 +241,8 @@ struct X11Presenter::Backlog {
         b.first = m;
         b.movements.push_back(compact(m));
         b.leave.reset();
+        b.focus.reset();
+        b.keymap.reset();
         ++b.run;
         // A client message to no window: SDL hands it on as a window-system
         // event (see replay()) and otherwise ignores it.
@@ -248,13 +262,31 @@ struct X11Presenter::Backlog {
         Backlog& b = *active;
         const WireToEvent convert = (wire->u.u.type & 0x7f) == EnterNotify ? b.convert_enter : b.convert_leave;
         if (!convert(display, event, wire)) return False;
+        if (getenv("FAULT")) return True;
         const XCrossingEvent& c = event->xcrossing;
         // Only plain crossings of the run's window; a grab's belong with its button.
         if (!b.open() || c.window != b.first.window || c.mode != NotifyNormal) return True;
         if (c.type == LeaveNotify)
-            b.leave = c;
+            b.leave = *event;
         else
             b.leave.reset();
+        return False;
+    }
+
+    static Bool take_focus(Display* display, XEvent* event, xEvent* wire) {
+        Backlog& b = *active;
+        const WireToEvent convert = (wire->u.u.type & 0x7f) == FocusIn ? b.convert_focus_in : b.convert_focus_out;
+        if (!convert(display, event, wire)) return False;
+        if (!b.open() || event->xfocus.window != b.first.window) return True;
+        b.focus = *event;
+        return False;
+    }
+
+    static Bool take_keymap(Display* display, XEvent* event, xEvent* wire) {
+        Backlog& b = *active;
+        if (!b.convert_keymap(display, event, wire)) return False;
+        if (!b.open()) return True;
+        b.keymap = *event;
         return False;
     }
 
@@ -263,11 +295,11 @@ struct X11Presenter::Backlog {
         if (!movements.empty()) {
             e = expand(movements.front());
             movements.pop_front();
-        } else if (leave) {
-            e.xcrossing = *leave;
-            leave.reset();
         } else {
-            return;
+            std::optional<XEvent>* next = leave ? &leave : focus ? &focus : keymap ? &keymap : nullptr;
+            if (next == nullptr) return;
+            e = **next;
+            next->reset();
         }
         XPutBackEvent(display, &e);
         put_back = true;
@@ -278,7 +310,8 @@ struct X11Presenter::Backlog {
     void replay(const XEvent& x) {
         if (is_placeholder(x)) {
             put_back_next();
-        } else if (put_back && (x.type == MotionNotify || x.type == LeaveNotify)) {
+        } else if (put_back && (x.type == MotionNotify || x.type == LeaveNotify || x.type == FocusIn ||
+                                x.type == FocusOut || x.type == KeymapNotify)) {
             // The event put back: the next one follows it.
             put_back = false;
             put_back_next();
@@ -324,7 +357,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int scale) 
     if ((v.c_class != TrueColor && v.c_class != DirectColor) || (a.depth != 24 && a.depth != 32) ||
         !four_bytes_a_pixel(wm->display, a.depth))
         return nullptr;
-    return std::unique_ptr<X11Presenter>{new X11Presenter{window, wm->display, wm->window, a.visual, order, scale, a.depth}};
+    return std::unique_ptr<X11Presenter>{
+        new X11Presenter{window, wm->display, wm->window, a.visual, order, scale, a.depth}};
 }
 
 X11Presenter::X11Presenter(SDL_Window* window, Display* display, unsigned long x_window, void* visual,
@@ -335,8 +369,10 @@ X11Presenter::X11Presenter(SDL_Window* window, Display* display, unsigned long x
       visual_{visual},
       order_{order},
       scale_{scale},
-      depth_{depth} {
+      depth_{depth},
+      damage_{16 * scale} {
     gc_ = XCreateGC(display_, x_window_, 0, nullptr);
+    clip_gc_ = XCreateGC(display_, x_window_, 0, nullptr);
     adjust_events();
 }
 
@@ -345,6 +381,7 @@ X11Presenter::~X11Presenter() {
     for (const unsigned long p : pixmaps_)
         if (p != 0) XFreePixmap(display_, p);
     if (gc_ != nullptr) XFreeGC(display_, static_cast<GC>(gc_));
+    if (clip_gc_ != nullptr) XFreeGC(display_, static_cast<GC>(clip_gc_));
 }
 
 // Changes which events the X server sends the window:
@@ -375,9 +412,11 @@ anim::Frame X11Presenter::prepare(int slot, FrameSource& source, int scale) {
     anim::Frame frame{order_, anim::kFrameWidth * scale, anim::kFrameHeight * scale, {}, slot};
     scratch_.resize(static_cast<std::size_t>(frame.pitch()) * frame.height);
     source.decode_into(slot, order_, scale, scratch_.data(), frame.pitch());
+    damage_.add(slot, scratch_.data(), frame.width, frame.height, frame.pitch());
     const Pixmap pixmap = XCreatePixmap(display_, x_window_, frame.width, frame.height, depth_);
-    XImage* image = XCreateImage(display_, static_cast<Visual*>(visual_), depth_, ZPixmap, 0, reinterpret_cast<char*>(scratch_.data()),
-                                 frame.width, frame.height, 32, frame.pitch());
+    XImage* image = XCreateImage(display_, static_cast<Visual*>(visual_), depth_, ZPixmap, 0,
+                                 reinterpret_cast<char*>(scratch_.data()), frame.width, frame.height, 32,
+                                 frame.pitch());
     if (image == nullptr) throw std::runtime_error{"cannot make an X image of a frame"};
     // The frame's bytes are little-endian pixels; Xlib swaps them for a server that wants otherwise.
     image->byte_order = LSBFirst;
@@ -412,7 +451,8 @@ void X11Presenter::draw_border() {
                             static_cast<unsigned short>(std::max(0, a.height - (y + h)))},
                            {0, static_cast<short>(y), static_cast<unsigned short>(x), static_cast<unsigned short>(h)},
                            {static_cast<short>(x + w), static_cast<short>(y),
-                            static_cast<unsigned short>(std::max(0, a.width - (x + w))), static_cast<unsigned short>(h)}};
+                            static_cast<unsigned short>(std::max(0, a.width - (x + w))),
+                            static_cast<unsigned short>(h)}};
     XFillRectangles(display_, x_window_, gc, around, 4);
     for (const EdgeStrip& e : kSunkenEdge) {
         XSetForeground(display_, gc, pixel(e.colour.r, e.colour.g, e.colour.b));
@@ -422,15 +462,27 @@ void X11Presenter::draw_border() {
 }
 
 void X11Presenter::draw(const anim::Frame& frame, bool whole) {
+    const Pixmap pixmap = pixmaps_.at(static_cast<std::size_t>(frame.slot));
+    const int x = control::kAreaX * scale_, y = control::kAreaY * scale_;
+    const auto w = static_cast<unsigned>(frame.width), h = static_cast<unsigned>(frame.height);
+    // A copy inside the server; a window made smaller clips it.
     if (whole) {
         // An exposure the server made before this request is drawn over by it.
         whole_from_ = NextRequest(display_);
         draw_border();
+        XCopyArea(display_, pixmap, x_window_, static_cast<GC>(gc_), 0, 0, w, h, x, y);
+    } else if (const auto changed = damage_.changed(on_screen_, frame.slot); !changed.empty()) {
+        // Only where the new frame differs from the one on screen: about half of it.
+        std::vector<XRectangle> clip;
+        clip.reserve(changed.size());
+        for (const PixelRect& r : changed)
+            clip.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.w),
+                            static_cast<unsigned short>(r.h)});
+        const GC gc = static_cast<GC>(clip_gc_);
+        XSetClipRectangles(display_, gc, x, y, clip.data(), static_cast<int>(clip.size()), YXBanded);
+        XCopyArea(display_, pixmap, x_window_, gc, 0, 0, w, h, x, y);
     }
-    const Pixmap pixmap = pixmaps_.at(static_cast<std::size_t>(frame.slot));
-    // A copy inside the server; a window made smaller clips it.
-    XCopyArea(display_, pixmap, x_window_, static_cast<GC>(gc_), 0, 0, static_cast<unsigned>(frame.width),
-              static_cast<unsigned>(frame.height), control::kAreaX * scale_, control::kAreaY * scale_);
+    on_screen_ = frame.slot;
     XFlush(display_);
 }
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_damage.h"
 #include "app/presenter.h"
 
 struct _XDisplay;
-
 
 namespace app {
 
@@ -51,8 +51,8 @@ public:
     void wait(int ms) override;
 
 private:
-    X11Presenter(SDL_Window* window, _XDisplay* display, unsigned long x_window, void* visual,
-                 anim::PixelOrder order, int scale, int depth);
+    X11Presenter(SDL_Window* window, _XDisplay* display, unsigned long x_window, void* visual, anim::PixelOrder order,
+                 int scale, int depth);
 
     // The pixel value of a colour on this screen.
     unsigned long pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
@@ -67,13 +67,16 @@ private:
     anim::PixelOrder order_;
     int scale_;
     int depth_;
-    void* gc_ = nullptr;                                 // the graphics context everything is drawn with
+    void* gc_ = nullptr;       // the graphics context the border and whole frames are drawn with
+    void* clip_gc_ = nullptr;  // the one that copies only what changed from the frame on screen
     std::array<unsigned long, anim::kFrameCount> pixmaps_{};  // one a frame, made by prepare()
-    std::vector<std::uint8_t> scratch_;                   // where a frame is decoded on its way to the server
-    bool obscured_ = false;                              // the window lies fully under others
-    unsigned long whole_from_ = 0;                       // the request that last drew the whole window
-    bool stale_exposure_ = false;                        // SDL's next exposure report is of one drawn over already
-    std::uint32_t press_time_ = 0;                       // the server's time of the last button press or release
+    std::vector<std::uint8_t> scratch_;                       // where a frame is decoded on its way to the server
+    FrameDamage damage_;                                      // where each frame differs from each other
+    int on_screen_ = -1;                                      // the slot of the frame last drawn
+    bool obscured_ = false;                                   // the window lies fully under others
+    unsigned long whole_from_ = 0;                            // the request that last drew the whole window
+    bool stale_exposure_ = false;                             // SDL's next exposure report is of one drawn over already
+    std::uint32_t press_time_ = 0;                            // the server's time of the last button press or release
 
     // A run of pointer movements kept compact while it queues up (see the .cpp).
     struct Backlog;

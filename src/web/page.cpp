@@ -11,9 +11,13 @@
 #include <emscripten/emscripten.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "anim/callbacks.h"
 #include "anim/frames.h"
@@ -34,7 +38,7 @@ using anim::Instant;
 // and the strips of the face and the sunken edge, in drawing order. Each edge
 // of the display's layout goes to the nearest device pixel, so that the
 // strips and the frame tile the canvas with no gap and no blended pixel.
-// Read by page.js as 32-bit integers.
+// Read by page.js as 32-bit integers, where contract() says each lies.
 struct DeviceLayout {
     struct Rect {
         std::int32_t x, y, w, h;
@@ -66,6 +70,23 @@ struct DeviceLayout {
             strips[i++] = {place(e.x, e.y, e.w, e.h), rgb(e.colour)};
     }
 };
+
+// page.js reads a DeviceLayout word by word: 32-bit integers, no padding anywhere.
+static_assert(std::is_standard_layout_v<DeviceLayout>);
+static_assert(sizeof(DeviceLayout::Rect) == 4 * sizeof(std::int32_t));
+static_assert(sizeof(DeviceLayout::Strip) == sizeof(DeviceLayout::Rect) + sizeof(std::int32_t));
+static_assert(sizeof(DeviceLayout) ==
+              sizeof(DeviceLayout::Rect) + sizeof(std::int32_t) + DeviceLayout::kStrips * sizeof(DeviceLayout::Strip));
+
+// Program::status's bits: the run (a control::Run), drive mode, and whether
+// every frame is in and the animation runs.
+constexpr int kRunBits = 0b11;
+constexpr int kDriveModeBit = 1 << 2;
+constexpr int kAnimatingBit = 1 << 3;
+static_assert(static_cast<int>(control::Run::Stopped) <= kRunBits &&
+              static_cast<int>(control::Run::Forward) <= kRunBits &&
+              static_cast<int>(control::Run::Backward) <= kRunBits);
+static_assert((kRunBits & (kDriveModeBit | kAnimatingBit)) == 0 && kDriveModeBit != kAnimatingBit);
 
 // One run of the program, from loading to its end; starting again makes a new one.
 class Program {
@@ -125,11 +146,11 @@ public:
         if (!ended()) touch_.up(cancelled);
     }
 
-    // Bits 0-1 the run (0 stopped, 1 forward, 2 backward), bit 2 drive mode,
-    // bit 3 set once every frame is in and the animation runs.
+    // The run, drive mode and whether the animation runs, in the status bits above.
     int status() const {
         const control::Status s = control::status(state_);
-        return static_cast<int>(s.run) | s.drive_mode << 2 | callbacks_.animating() << 3;
+        return static_cast<int>(s.run) | (s.drive_mode ? kDriveModeBit : 0) |
+               (callbacks_.animating() ? kAnimatingBit : 0);
     }
 
 private:
@@ -151,6 +172,58 @@ private:
 std::unique_ptr<Program> program;
 std::unique_ptr<DeviceLayout> layout;
 
+// A JSON object of whole numbers and objects.
+class JsonObject {
+public:
+    JsonObject& number(std::string_view name, long long value) { return field(name, std::to_string(value)); }
+    JsonObject& object(std::string_view name, const JsonObject& value) { return field(name, value.text()); }
+    std::string text() const { return "{" + fields_ + "}"; }
+
+private:
+    JsonObject& field(std::string_view name, const std::string& value) {
+        if (!fields_.empty()) fields_ += ',';
+        fields_.append("\"").append(name).append("\":").append(value);
+        return *this;
+    }
+    std::string fields_;
+};
+
+// Every number page.js needs to read the answers of the functions below,
+// named once, here: the frames' count and size, the status bits, ESC's code,
+// and where each word of a DeviceLayout lies (in 32-bit words from its start).
+std::string contract() {
+    using Rect = DeviceLayout::Rect;
+    using Strip = DeviceLayout::Strip;
+    const auto word = [](std::size_t offset) { return static_cast<long long>(offset / sizeof(std::int32_t)); };
+    const auto run = [](control::Run r) { return static_cast<long long>(r); };
+    return JsonObject{}
+        .object("frames", JsonObject{}
+                              .number("count", anim::kFrameCount)
+                              .number("width", anim::kFrameWidth)
+                              .number("height", anim::kFrameHeight))
+        .object("status", JsonObject{}
+                              .number("run", kRunBits)
+                              .number("stopped", run(control::Run::Stopped))
+                              .number("forward", run(control::Run::Forward))
+                              .number("backward", run(control::Run::Backward))
+                              .number("driveMode", kDriveModeBit)
+                              .number("animating", kAnimatingBit))
+        .object("keys", JsonObject{}.number("escape", control::kEscape))
+        .object("layout", JsonObject{}
+                              .number("area", word(offsetof(DeviceLayout, area)))
+                              .number("count", word(offsetof(DeviceLayout, count)))
+                              .number("strips", word(offsetof(DeviceLayout, strips)))
+                              .number("stripWords", word(sizeof(Strip)))
+                              .number("stripRect", word(offsetof(Strip, rect)))
+                              .number("stripRgb", word(offsetof(Strip, rgb)))
+                              .object("rect", JsonObject{}
+                                                  .number("x", word(offsetof(Rect, x)))
+                                                  .number("y", word(offsetof(Rect, y)))
+                                                  .number("w", word(offsetof(Rect, w)))
+                                                  .number("h", word(offsetof(Rect, h)))))
+        .text();
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,10 +243,11 @@ EMSCRIPTEN_KEEPALIVE double shortstroke_sleep(double now_ms) { return program->s
 // 1 once the program has ended (ESC, a double-click), and before it has started.
 EMSCRIPTEN_KEEPALIVE int shortstroke_ended() { return !program || program->ended(); }
 
-// The frames: their number, width and height.
-EMSCRIPTEN_KEEPALIVE const std::int32_t* shortstroke_frame_shape() {
-    static constexpr std::int32_t kFrames[] = {anim::kFrameCount, anim::kFrameWidth, anim::kFrameHeight};
-    return kFrames;
+// The numbers the page reads the answers below by, as JSON (contract()); the
+// page asks once, before anything else.
+EMSCRIPTEN_KEEPALIVE const char* shortstroke_contract() {
+    static const std::string text = contract();
+    return text.c_str();
 }
 // The frame on display, by slot; a loaded frame's pixels (RGBA), or 0 until it is loaded.
 EMSCRIPTEN_KEEPALIVE int shortstroke_shown() { return program->shown(); }
@@ -186,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE const DeviceLayout* shortstroke_layout(int width, int heigh
 }
 
 // Input, in the display's own pixels.
-// A typed character by its code point (ESC 27).
+// A typed character by its code point (ESC control::kEscape).
 EMSCRIPTEN_KEEPALIVE void shortstroke_key(std::uint32_t code) { program->key(code); }
 EMSCRIPTEN_KEEPALIVE void shortstroke_pointer_move(int x, int y) { program->move(x, y); }
 // `clicks` counts the presses of a multiple click, 2 for a double-click.
@@ -201,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE void shortstroke_touch_down(double x, double y, double show
 EMSCRIPTEN_KEEPALIVE void shortstroke_touch_move(double x, double y) { program->touch_move(x, y); }
 EMSCRIPTEN_KEEPALIVE void shortstroke_touch_up(int cancelled) { program->touch_up(cancelled != 0); }
 
-// The run status, for the page to announce changes (Program::status).
+// The run status, for the page to announce changes (Program::status's bits).
 EMSCRIPTEN_KEEPALIVE int shortstroke_status() { return program->status(); }
 
 }  // extern "C"

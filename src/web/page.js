@@ -14,7 +14,11 @@
   // canvas's backing store is then sized to the device pixels it covers.
   const own = { width: display.width, height: display.height };
   let core = null;     // the program's exports: null until they have loaded, and once they have failed
+  let contract = null; // the numbers its answers are read by, named (page.cpp's contract())
   let pending = null;  // the animation-frame callback asked for, or the sleep before it
+  // Keys and commands given before the program has arrived, by name, in
+  // order; null once it has taken them (or has failed).
+  let early = [];
 
   // The program says when it has ended; the page only follows.
   function running() {
@@ -23,10 +27,13 @@
     return core !== null && !over;
   }
 
-  // The buttons and the end's message as the program stands.
+  // The buttons and the end's message as the program stands. Before it has
+  // arrived the buttons work: their commands are kept for it.
   function reflect() {
-    for (const button of commands) button.disabled = !running();
+    const waiting = early !== null;
+    for (const button of commands) button.disabled = !waiting && !running();
     ended.hidden = core === null || running();
+    if (!waiting && !running()) loading.hidden = true;
   }
 
   // A program that cannot load, or fails, leaves one clear message in place
@@ -34,6 +41,7 @@
   // the console.
   function fail(error) {
     core = null;
+    early = null;
     console.error(error);
     document.querySelector('main').hidden = true;
     reflect();
@@ -60,16 +68,8 @@
   let dense = null;     // the frames at twice the density, once all are in
   let fetching = false; // they have been asked for
 
-  // How many frames there are, and their size in their own pixels: asked
-  // of the program once, not on every callback.
-  let shape = null;
-  function frames() {
-    if (shape === null) {
-      const [count, width, height] = core.HEAP32.subarray(call('_shortstroke_frame_shape') >> 2);
-      shape = { count, width, height };
-    }
-    return shape;
-  }
+  // How many frames there are, and their size in their own pixels.
+  const frames = () => contract.frames;
 
   // Each frame the program has loaded becomes a bitmap, once for the page:
   // the same pictures serve a program started again.
@@ -103,6 +103,7 @@
     });
     Promise.all(fetches).then((bitmaps) => {
       dense = bitmaps;
+      keepOffline();
       if (core !== null) draw();
     }, (error) => console.warn('The frames for dense screens did not load; the others are shown scaled.', error));
   }
@@ -123,11 +124,15 @@
   function paint() {
     if (core === null || display.width === 0) return;
     if (layout === null) {
-      // The area's x, y, width and height, the number of strips, then each strip's x, y, width, height and colour.
-      const words = core.HEAP32.subarray(call('_shortstroke_layout', display.width, display.height) >> 2);
-      const rect = (i) => ({ x: words[i], y: words[i + 1], w: words[i + 2], h: words[i + 3] });
-      const strips = Array.from({ length: words[4] }, (_, i) => ({ ...rect(5 + 5 * i), rgb: words[9 + 5 * i] }));
-      layout = { area: rect(0), strips };
+      // The program's DeviceLayout, read where the contract says each word lies.
+      const at = contract.layout;
+      const words = core.HEAP32.subarray(call('_shortstroke_layout', display.width, display.height) / core.HEAP32.BYTES_PER_ELEMENT);
+      const rect = (i) => ({ x: words[i + at.rect.x], y: words[i + at.rect.y], w: words[i + at.rect.w], h: words[i + at.rect.h] });
+      const strips = Array.from({ length: words[at.count] }, (_, n) => {
+        const strip = at.strips + n * at.stripWords;
+        return { ...rect(strip + at.stripRect), rgb: words[strip + at.stripRgb] };
+      });
+      layout = { area: rect(at.area), strips };
     }
     for (const { x, y, w, h, rgb } of layout.strips) {
       context.fillStyle = `#${rgb.toString(16).padStart(6, '0')}`;
@@ -193,14 +198,22 @@
   function start() {
     // Asked for less motion, the page starts still on frame 0; the run commands start it.
     call('_shortstroke_start', matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0);
+    const given = early ?? [];
+    early = null;
     reflect();
     if (!running()) return;
     prepare();
     paint();
     stage.removeAttribute('data-loading');
     said = null;
+    // The display takes the focus, unless a person is on the commands.
+    if (!document.activeElement?.closest('#side')) display.focus();
+    // What was given before the program arrived, in order: its rules make the
+    // last command count, as of keys between two frames, and ESC end it, as
+    // on the desktop, which answers ESC while it loads.
+    for (const key of given) press(key);
+    if (!running()) return;
     announce();
-    display.focus();
     clearTimeout(pending?.timer);
     cancelAnimationFrame(pending?.frame);
     pending = { frame: requestAnimationFrame(tick) };
@@ -220,22 +233,37 @@
   // The live region says what changed, never once a frame: the program's
   // run status is asked for after every input and callback, and said only
   // when it differs from the last. Until the animation runs, the page shows
-  // that it is loading.
+  // and says that it is loading, from before the program arrives.
   const status = document.getElementById('status');
   const loading = document.getElementById('loading');
+  const loadingText = 'Loading…';
+  status.textContent = loadingText;
   let said = null;
   function announce() {
     if (!running()) return;
     const now = call('_shortstroke_status');
-    const animating = (now & 8) !== 0;
+    const bits = contract.status;
+    const animating = (now & bits.animating) !== 0;
     loading.hidden = animating;
-    if (!animating || now === said) return;
+    if (!animating) {
+      if (status.textContent !== loadingText) status.textContent = loadingText;
+      return;
+    }
+    if (now === said) return;
     if (said === null) cacheSite();
-    const run = ['Stopped.', 'Running forward.', 'Running backward.'][now & 3];
-    const drive = (now & 4) !== 0;
-    const switched = said !== null && drive !== ((said & 4) !== 0);
+    const runs = { [bits.stopped]: 'Stopped.', [bits.forward]: 'Running forward.', [bits.backward]: 'Running backward.' };
+    const run = runs[now & bits.run];
+    const drive = (now & bits.driveMode) !== 0;
+    const switched = said !== null && drive !== ((said & bits.driveMode) !== 0);
     status.textContent = drive || switched ? `Drive mode ${drive ? 'on' : 'off'}. ${run}` : run;
     said = now;
+  }
+
+  // A key by its name, as the program takes it: a one-character name is that
+  // character, ESC has its code. Before the program has arrived, kept for it.
+  function press(key) {
+    if (early !== null) early.push(key);
+    else input('_shortstroke_key', key === 'Escape' ? contract.keys.escape : key.codePointAt(0));
   }
 
   // A typed character: a key whose name is one character is that character
@@ -250,13 +278,9 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    const characters = [...e.key];
-    let code;
-    if (e.key === 'Escape') code = 27;
-    else if (characters.length === 1) code = e.key.codePointAt(0);
-    else return;
+    if (e.key !== 'Escape' && [...e.key].length !== 1) return;
     e.preventDefault();
-    input('_shortstroke_key', code);
+    press(e.key);
   });
 
   // Pointer positions in the display's own pixels, whatever the page's scale.
@@ -318,7 +342,7 @@
 
   // A button keeps the focus: the keys work from anywhere.
   for (const button of commands)
-    button.addEventListener('click', () => input('_shortstroke_key', button.dataset.key.codePointAt(0)));
+    button.addEventListener('click', () => press(button.dataset.key));
   document.getElementById('again').addEventListener('click', start);
 
   // Full screen: the picture alone, as large as the screen allows (the
@@ -335,11 +359,21 @@
   // without the network runs the page in full. Each visit asks for the
   // worker again, which brings a new build's files and cache; the browser's
   // own checks come as late as a day after. Without it the page still runs.
+  let registered = false;
   function cacheSite() {
+    registered = true;
     navigator.serviceWorker
       ?.register('sw.js')
       .then((registration) => registration.update())
       .catch((error) => console.info('offline copy not updated:', error.message));
+    keepOffline();
+  }
+
+  // A dense screen's frames are kept offline too. The page fetched them
+  // before the worker took over, so it asks the worker for them once that
+  // is active, and the worker keeps them from then on, a new build's too.
+  function keepOffline() {
+    if (registered && dense !== null) navigator.serviceWorker?.ready.then((r) => r.active?.postMessage('keep frames-2x'));
   }
 
   // The program (its 680 KB of code and frames) is fetched once frame 0's
@@ -354,8 +388,11 @@
         .observe({ type: 'largest-contentful-paint', buffered: true });
   });
   watch();
-  shown.then(() => createShortstroke({ onAbort: fail })).then((module) => {
-    core = module;
-    start();
-  }, fail);
+  shown
+    .then(() => createShortstroke({ onAbort: fail }))
+    .then((module) => {
+      contract = JSON.parse(module.UTF8ToString(module._shortstroke_contract()));
+      core = module;
+    })
+    .then(start, fail);
 })();

@@ -40,7 +40,7 @@ std::string bad(const std::string& arg) {
 TEST(CommandLine, ArgumentsToOutputAndStatus) {
     const Ended help = run({"--help"});
     // The usage line first, and lines that fit a terminal.
-    ASSERT_EQ(help.out.rfind("Usage: shortstroke [--help | --version]\n", 0), 0u) << help.out;
+    ASSERT_EQ(help.out.rfind("Usage: shortstroke [-h | --help | --version]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.out.back(), '\n');
     std::istringstream lines{help.out};
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;

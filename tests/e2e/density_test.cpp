@@ -16,10 +16,6 @@ namespace {
 using control::kClientHeight;
 using control::kClientWidth;
 
-bool same(const std::array<std::uint8_t, 3>& p, const control::Rgb& c) {
-    return p[0] == c.r && p[1] == c.g && p[2] == c.b;
-}
-
 TEST(Density, TwiceTheSizeWithTheDenseFramesInATwiceAsThickBorder) {
     App app{desktop_from_env(), dense_screen()};
     app.launch();
@@ -27,20 +23,8 @@ TEST(Density, TwiceTheSizeWithTheDenseFramesInATwiceAsThickBorder) {
     ASSERT_EQ(app.scale(), 2);
     EXPECT_EQ(app.info().width, 2 * kClientWidth);
     EXPECT_EQ(app.info().height, 2 * kClientHeight);
-    const auto img = app.grab_client();
-    ASSERT_TRUE(img);
-    // Each strip of the sunken edge is two device pixels thick: a device
-    // pixel has the colour of the logical pixel it lies in.
-    int wrong = 0;
-    for (int y = 0; y < img->height; ++y)
-        for (int x = 0; x < img->width; ++x) {
-            if (x >= 4 && x < img->width - 4 && y >= 4) continue;  // the picture
-            control::Rgb want = control::kFace;
-            for (const control::EdgeStrip& e : control::kSunkenEdge)  // the last one drawn shows
-                if (x / 2 >= e.x && x / 2 < e.x + e.w && y / 2 >= e.y && y / 2 < e.y + e.h) want = e.colour;
-            wrong += !same(img->at(x, y), want);
-        }
-    EXPECT_EQ(wrong, 0) << "border pixels off their doubled strip";
+    // Each strip of the sunken edge is two device pixels thick.
+    EXPECT_EQ(app.edge_differences(), 0) << "pixels off the sunken edge at twice its size";
     // At (4, 4): the 2x frame itself, one to one.
     const auto area = app.grab_area();
     ASSERT_TRUE(area);

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "control/layout.h"
+#include "sunken_edge.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -70,6 +72,7 @@ std::string xvfb_path() { return env_or("SHORTSTROKE_XVFB", SHORTSTROKE_XVFB); }
 std::string xdotool_path() { return env_or("SHORTSTROKE_XDOTOOL", SHORTSTROKE_XDOTOOL); }
 std::string openbox_path() { return env_or("SHORTSTROKE_OPENBOX", SHORTSTROKE_OPENBOX); }
 std::string weston_path() { return env_or("SHORTSTROKE_WESTON", SHORTSTROKE_WESTON); }
+std::string kwin_path() { return env_or("SHORTSTROKE_KWIN", SHORTSTROKE_KWIN); }
 std::string launcher_path() { return env_or("SHORTSTROKE_LAUNCHER", ""); }
 
 void note(const std::string& line) {
@@ -201,6 +204,158 @@ Xvfb::Xvfb(const Screen& screen) : screen_{screen} {
     close(fds[0]);
     if (number.empty()) fail("Xvfb did not start: " + server_->stderr_text());
     display_ = ":" + number;
+}
+
+// ---------------------------------------------------------------- KWin
+
+std::string without_protocol_log(const std::string& text) {
+    // Protocol log lines start with a bracketed time stamp, or say what was discarded.
+    std::istringstream in{text};
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const bool logged = (line.size() > 1 && line[0] == '[' && (std::isdigit(line[1]) || line[1] == ' ') &&
+                             line.find("] ") != std::string::npos) ||
+                            line.rfind("discarded ", 0) == 0;
+        if (!logged) out += line + (in.eof() ? "" : "\n");
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char* kKwinSocket = "shortstroke-e2e-kwin";
+
+}  // namespace
+
+Kwin::Kwin(double scale, int width, int height) {
+    char dir[] = "/tmp/shortstroke-e2e-kwin-XXXXXX";  // mode 0700, as a Wayland runtime folder must be
+    if (mkdtemp(dir) == nullptr) fail("cannot make a folder for KWin");
+    dir_ = dir;
+    // Debian's binary carries a file capability, which a container whose
+    // bounding set lacks it refuses to run at all ("Operation not
+    // permitted"). A copy carries none, and a virtual output needs none.
+    const std::string binary = dir_ + "/kwin_wayland";
+    std::error_code ec;
+    std::filesystem::copy_file(kwin_path(), binary, ec);
+    if (ec) fail("cannot copy " + kwin_path() + ": " + ec.message());
+    std::ostringstream scale_text;
+    scale_text << scale;
+    server_.emplace(std::vector<std::string>{binary, "--virtual", "--socket", kKwinSocket, "--width",
+                                             std::to_string(width), "--height", std::to_string(height), "--scale",
+                                             scale_text.str()},
+                    std::map<std::string, std::optional<std::string>>{
+                        {"XDG_RUNTIME_DIR", dir_},
+                        {"XDG_CONFIG_HOME", dir_ + "/config"},
+                        {"XDG_CACHE_HOME", dir_ + "/cache"},
+                        {"XDG_DATA_HOME", dir_ + "/data"},
+                        // A bus that is not there: KWin says so and goes on. On the
+                        // user's own it would contend with their desktop for its names.
+                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_ + "/no-session-bus"},
+                        {"DISPLAY", std::nullopt},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"WAYLAND_SOCKET", std::nullopt},
+                        {"QT_QPA_PLATFORM", std::nullopt}});  // KWin picks its own
+    const auto until = Clock::now() + Seconds{20};
+    while (!std::filesystem::exists(dir_ + "/" + kKwinSocket)) {
+        if (const auto status = server_->wait_exit(Seconds{0}))
+            fail("KWin ended with status " + std::to_string(*status) + ": " + server_->stderr_text());
+        if (Clock::now() > until) fail("KWin made no socket in 20 s: " + server_->stderr_text());
+        pause_for(Seconds{0.005});
+    }
+    startup_ = Clock::now() - server_->started();
+}
+
+Kwin::~Kwin() {
+    server_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+}
+
+std::map<std::string, std::optional<std::string>> Kwin::client_env() const {
+    return {{"XDG_RUNTIME_DIR", dir_},
+            {"WAYLAND_DISPLAY", kKwinSocket},
+            {"WAYLAND_SOCKET", std::nullopt},
+            {"DISPLAY", std::nullopt}};
+}
+
+namespace {
+
+// One message of a protocol log line: `object` ("wl_surface@29") and its
+// request or event `name`, with its arguments as logged.
+struct LoggedMessage {
+    std::string object, name;
+    std::vector<std::string> args;
+};
+
+std::optional<LoggedMessage> logged_message(const std::string& line) {
+    static const std::regex message{R"(([A-Za-z_][A-Za-z0-9_]*@[0-9]+)\.([A-Za-z_][A-Za-z0-9_]*)\((.*)\)\s*$)"};
+    std::smatch m;
+    if (!std::regex_search(line, m, message)) return std::nullopt;
+    LoggedMessage out{m[1], m[2], {}};
+    std::istringstream args{m[3]};
+    for (std::string arg; std::getline(args, arg, ',');) {
+        arg.erase(0, arg.find_first_not_of(' '));
+        // A new object is logged with its kind: "new id wl_buffer@36".
+        if (arg.rfind("new id ", 0) == 0) arg.erase(0, 7);
+        out.args.push_back(arg);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<LoggedWindow> logged_window(const std::string& log) {
+    // The requests that make a wl_buffer, and where its width stands among
+    // their arguments, its height next: wl_shm's (a window drawn in memory,
+    // and Mesa's software path), linux-dmabuf's and wl_drm's (Mesa on a GPU).
+    static const std::map<std::string, std::size_t> kBufferMakers{{"wl_shm_pool.create_buffer", 2},
+                                                                  {"zwp_linux_buffer_params_v1.create_immed", 1},
+                                                                  {"wl_drm.create_prime_buffer", 2}};
+    std::map<std::string, PixelSize> buffers;
+    // Every surface as it went, a new one where an id is made again.
+    std::vector<LoggedWindow> surfaces;
+    std::map<std::string, std::size_t> surface_at;
+    const auto surface = [&](const std::string& id) -> LoggedWindow& {
+        const auto [at, made] = surface_at.try_emplace(id, surfaces.size());
+        if (made) surfaces.push_back({id, {}, {}});
+        return surfaces[at->second];
+    };
+    std::map<std::string, std::string> viewport_surface;  // wp_viewport@N: wl_surface@M
+    std::map<std::string, std::string> attached;          // per surface: the buffer attached since its last commit
+    std::optional<std::size_t> window;
+    std::istringstream in{log};
+    for (std::string line; std::getline(in, line);) {
+        const auto m = logged_message(line);
+        if (!m) continue;
+        const std::string call = m->object.substr(0, m->object.find('@')) + "." + m->name;
+        const auto& a = m->args;
+        if (const auto maker = kBufferMakers.find(call); maker != kBufferMakers.end() && a.size() > maker->second + 1) {
+            buffers[a[0]] = {std::stoi(a[maker->second]), std::stoi(a[maker->second + 1])};
+        } else if (call == "wl_compositor.create_surface" && a.size() == 1) {
+            surface_at.erase(a[0]);
+            surface(a[0]);
+        } else if (call == "xdg_wm_base.get_xdg_surface" && a.size() == 2) {
+            surface(a[1]);
+            window = surface_at[a[1]];
+        } else if (call == "wp_viewporter.get_viewport" && a.size() == 2) {
+            viewport_surface[a[0]] = a[1];
+        } else if (call == "wp_viewport.set_destination" && a.size() == 2) {
+            if (const auto s = viewport_surface.find(m->object); s != viewport_surface.end())
+                surface(s->second).viewport = PixelSize{std::stoi(a[0]), std::stoi(a[1])};
+        } else if (call == "wl_surface.attach" && !a.empty()) {
+            attached[m->object] = a[0];
+        } else if (call == "wl_surface.commit") {
+            const auto buffer = attached.find(m->object);
+            if (buffer == attached.end()) continue;
+            if (buffer->second != "nil") {
+                const auto size = buffers.find(buffer->second);
+                surface(m->object).committed.push_back(size == buffers.end() ? std::nullopt
+                                                                             : std::optional{size->second});
+            }
+            attached.erase(buffer);
+        }
+    }
+    if (!window) return std::nullopt;
+    return surfaces[*window];
 }
 
 // ---------------------------------------------------------------- XConnection
@@ -707,7 +862,7 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     if (desktop_ == Desktop::Weston) {
         // Weston takes the pointer's moves inside its window as relative ones:
         // the first move must enter it from outside to land where it is sent.
-        x_->warp(xvfb_.screen().width - 1, xvfb_.screen().height - 1);
+        park_weston_pointer();
         all.insert({{"DISPLAY", std::nullopt},
                     {"WAYLAND_DISPLAY", kWaylandSocket},
                     {"XDG_RUNTIME_DIR", shell_dir_},
@@ -763,18 +918,19 @@ void App::launch(const std::map<std::string, std::optional<std::string>>& env) {
     x_->focus(window_);
 }
 
-std::string App::stderr_text() const {
-    // Protocol log lines start with a bracketed time stamp, or say what was discarded.
-    std::istringstream in{child_->stderr_text()};
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        const bool logged = (line.size() > 1 && line[0] == '[' && (std::isdigit(line[1]) || line[1] == ' ') &&
-                             line.find("] ") != std::string::npos) ||
-                            line.rfind("discarded ", 0) == 0;
-        if (!logged) out += line + (in.eof() ? "" : "\n");
-    }
-    return out;
+void App::park_weston_pointer() const {
+    // Weston draws its pointer where the X pointer last was in its window; it
+    // goes to the output's bottom-right corner, where all of it but its tip
+    // lies off the output. It enters weston's window from outside, so weston
+    // takes the place as it is, and leaves it again, so that the next move
+    // enters from outside too.
+    const auto output = x_->info(window_);
+    if (!output) fail("weston's window is gone");
+    xdo({"mousemove", std::to_string(output->x + output->width - 1), std::to_string(output->y + output->height - 1)});
+    x_->warp(xvfb_.screen().width - 1, xvfb_.screen().height - 1);
 }
+
+std::string App::stderr_text() const { return without_protocol_log(child_->stderr_text()); }
 
 void App::close() const {
     if (desktop_ != Desktop::Weston) {
@@ -1020,6 +1176,21 @@ int App::stop() const {
     const auto f = settle(Seconds{0.7}, Seconds{10});
     if (!f) fail("the animation did not stop after a step key");
     return *f;
+}
+
+int App::edge_differences() const {
+    // Weston draws its pointer into the output that is read back: onto the
+    // picture with it, away from the edge.
+    if (desktop_ == Desktop::Weston) {
+        move(256, 192);
+        std::this_thread::sleep_for(Seconds{0.1});
+    }
+    const auto client = grab_client();
+    if (!client) return -1;
+    return edge::differences(scale_, [&](int x, int y) {
+        const auto p = client->at(x, y);
+        return edge::Rgb{p[0], p[1], p[2]};
+    });
 }
 
 std::pair<int, int> App::on_screen(int x, int y) const {

@@ -3,7 +3,8 @@
 // found by caption, the frame on screen read back and named by slot, and real
 // X input sent with xdotool. The program can meet a window manager there, or a
 // Wayland compositor that shows its output in an X window and takes its input
-// from there.
+// from there. Apart from those: KWin on a virtual output at a fractional
+// scale, where the program's own protocol log tells what it showed.
 
 #include <X11/Xlib.h>
 
@@ -31,6 +32,7 @@ using Seconds = std::chrono::duration<double>;
 std::string program_path();
 std::string xvfb_path();
 std::string xdotool_path();
+std::string kwin_path();
 // What the program is started through, if anything: SHORTSTROKE_LAUNCHER from
 // the environment (the Windows build's Wine wrapper), else empty.
 std::string launcher_path();
@@ -70,6 +72,51 @@ private:
     std::string out_path_;
     std::string err_path_;
 };
+
+// A program's stderr without the Wayland protocol log (WAYLAND_DEBUG=1)
+// that libwayland writes there too.
+std::string without_protocol_log(const std::string& text);
+
+// KWin on a virtual output of its own (no X server, no GPU) at `scale`, as a
+// desktop set to 150 % has it, say; the output's size in logical pixels. No
+// Xwayland. Its settings, caches and runtime folder are its own, and it stays
+// off any session bus: nothing of the user's desktop is read or touched.
+class Kwin {
+public:
+    explicit Kwin(double scale, int width = 1280, int height = 1024);
+    ~Kwin();
+    Kwin(const Kwin&) = delete;
+    Kwin& operator=(const Kwin&) = delete;
+
+    // What a client needs to connect to it, and no X display to go to instead.
+    std::map<std::string, std::optional<std::string>> client_env() const;
+    Child& server() { return *server_; }
+    // From the start of the process until its socket was there.
+    Seconds startup() const { return startup_; }
+
+private:
+    std::string dir_;  // runtime folder (mode 0700), settings and caches, the copy of the binary
+    std::optional<Child> server_;
+    Seconds startup_{};
+};
+
+struct PixelSize {
+    int width = 0, height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+inline void PrintTo(const PixelSize& s, std::ostream* os) { *os << s.width << " x " << s.height; }
+
+// What a client's protocol log (WAYLAND_DEBUG=1) shows of its window: the
+// surface it made its xdg_surface of (the last one, where there were more).
+struct LoggedWindow {
+    std::string surface;                // e.g. "wl_surface@29"
+    std::optional<PixelSize> viewport;  // the destination its viewport was last given, if it has one
+    // Each buffer committed to it, in order: its size from the request that
+    // made it (wl_shm's, linux-dmabuf's, wl_drm's), nullopt for one made any
+    // other way.
+    std::vector<std::optional<PixelSize>> committed;
+};
+std::optional<LoggedWindow> logged_window(const std::string& log);
 
 // The X screen Xvfb offers.
 struct Screen {
@@ -297,6 +344,10 @@ public:
     std::optional<Image> grab_client() const;
     // The display area, where the frame is.
     std::optional<Image> grab_area() const;
+    // How many pixels of the client area lie around the frame and are off the
+    // sunken edge (tests/common/sunken_edge.h), at the window's scale; -1 if
+    // it cannot be read.
+    int edge_differences() const;
     // Samples the screen until `duration` passes or `stop` returns true on the
     // recording so far. With SHORTSTROKE_E2E_DUMP set, the first few samples
     // that match no frame are written to /tmp/e2e-dump-N.ppm for a look.
@@ -339,6 +390,10 @@ public:
 private:
     void start_openbox();
     void start_weston();
+    // Under weston, before the program starts: its pointer put away, where
+    // it cannot be drawn over the program's window, which weston places at
+    // random; the X pointer outside weston's window.
+    void park_weston_pointer() const;
     // Under weston: where the program's client area lies in weston's window,
     // once its border shows.
     std::optional<std::pair<int, int>> find_client() const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 #include "running_app.h"
@@ -191,6 +192,21 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, IgnoredWhileRunning,
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A step key held down steps again and again at the keyboard's repeat rate
+// (the X server's; on Wayland the program's own, at the rate the compositor
+// gives), one step a frame; let go, the animation rests.
+TEST_F(Keyboard, HeldStepKeyRepeats) {
+    const int f = app.stop();
+    app.xdo({"keydown", "period"});
+    std::this_thread::sleep_for(Seconds{1.5});
+    app.xdo({"keyup", "period"});
+    const auto rest = app.settle(Seconds{0.7}, Seconds{5});
+    ASSERT_TRUE(rest) << "still moving after the key was let go";
+    note("a step key held 1.5 s at the start pace: " + std::to_string(cycle_step(f, *rest)) + " steps");
+    // Without repeats one step; the first repeat comes after at most 0.6 s.
+    EXPECT_GE(cycle_step(f, *rest), 3);
 }
 
 std::string millis(const std::vector<double>& v) {

@@ -78,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(Pointer, FreeMovement,
                                            Spot{"BottomRight", 511, 383}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// Once the pointer has touched the picture the start pace does not come back,
+// wherever it goes.
+TEST_F(Pointer, FullPaceStaysWhenThePointerLeavesTheWindow) {
+    move(256, 192);
+    app.move(600, 200);  // right of the window
+    const Recording r = app.record(Seconds{1});
+    EXPECT_GE(r.forward_steps(), kFastMinSteps) << r.describe();
+    EXPECT_EQ(r.backward_steps(), 0) << r.describe();
+}
+
 TEST_F(Pointer, MovementsOffThePictureLeaveThePace) {
     // The border's two pixels on the left, top and right, and beside the window.
     const Spot off[] = {{"left border", -2, 100},          {"inner left border", -1, 200},

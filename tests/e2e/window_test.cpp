@@ -38,42 +38,11 @@ TEST(Window, OpensWithItsCaptionAtAFixedSize) {
     EXPECT_EQ(w.max_h, w.height);
 }
 
-// Luminance-like sum of a pixel's channels.
-int tone(const std::array<std::uint8_t, 3>& p) { return p[0] + p[1] + p[2]; }
-
 TEST(Window, FrameSitsInASunkenTwoToneBorder) {
     App app;
     app.launch();
     app.wait_running();
-    const auto img = app.grab_client();
-    ASSERT_TRUE(img);
-    // Each border line is one colour along its whole length.
-    const auto column = [&](int x) {
-        const auto first = img->at(x, App::kAreaY);
-        for (int y = App::kAreaY; y < kClientHeight; ++y)
-            if (img->at(x, y) != first) return -1;
-        return tone(first);
-    };
-    const auto row = [&](int y) {
-        const auto first = img->at(App::kAreaX, y);
-        for (int x = App::kAreaX; x < kClientWidth - App::kAreaX; ++x)
-            if (img->at(x, y) != first) return -1;
-        return tone(first);
-    };
-    const int outer_left = column(0), inner_left = column(1);
-    const int outer_right = column(kClientWidth - 1), inner_right = column(kClientWidth - 2);
-    const int outer_top = row(0), inner_top = row(1);
-    for (int t : {outer_left, inner_left, outer_right, inner_right, outer_top, inner_top}) ASSERT_GE(t, 0);
-    // Two tones deep on each side; shadow above and to the left, light to the right.
-    EXPECT_NE(outer_left, inner_left);
-    EXPECT_NE(outer_right, inner_right);
-    EXPECT_EQ(outer_top, outer_left);
-    EXPECT_EQ(inner_top, inner_left);
-    EXPECT_LT(std::max(outer_left, inner_left), std::min(outer_right, inner_right));
-    std::ostringstream tones;
-    tones << "border tones (R+G+B): outer left/top " << outer_left << ", inner left/top " << inner_left
-          << ", inner right " << inner_right << ", outer right " << outer_right;
-    note(tones.str());
+    EXPECT_EQ(app.edge_differences(), 0) << "pixels off the sunken edge";
 }
 
 TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {

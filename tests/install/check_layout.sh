@@ -88,15 +88,20 @@ done
 control() { dpkg-deb -f "$work/package.deb" "$1"; }
 [ "$(control Package)" = shortstroke ] || bad "Package: $(control Package)"
 [ "$(control Version)" = "$version" ] || bad "Version: $(control Version), want $version"
-# Every library the program loads: those it names (Debian's SDL and decoder,
-# or X's libraries where SDL and the decoder are linked in), and those an SDL
-# linked in opens itself on a Wayland display.
+# Every library the program loads, each of which it names: Debian's SDL and
+# decoder, or X's libraries where SDL and the decoder are linked in; and
+# Wayland's, for its own window.
 needed=$(objdump -p "$root/usr/bin/shortstroke" | awk '$1 == "NEEDED" { print $2 }')
 libs=(libc6)
-grep -q '^libSDL2' <<<"$needed" && libs+=(libsdl2) || libs+=(libx11-6 libwayland-client0 libxkbcommon0 libdecor-0-0)
+grep -q '^libSDL2' <<<"$needed" && libs+=(libsdl2) || libs+=(libx11-6)
 grep -q '^libturbojpeg' <<<"$needed" && libs+=(libturbojpeg)
+grep -q '^libwayland-client' <<<"$needed" && libs+=(libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0)
 for lib in "${libs[@]}"; do
   control Depends | grep -q "$lib" || bad "Depends lacks $lib: $(control Depends)"
+done
+# Nor any graphics library, which nothing in the program opens.
+for lib in libegl1 libwayland-egl1 libgl1 libgles2; do
+  ! control Depends | grep -q "$lib" || bad "Depends names $lib, which the program never opens: $(control Depends)"
 done
 # Without a decoration plugin a Wayland window has no title bar, so no caption.
 control Recommends | grep -q "libdecor-0-plugin" || bad "Recommends lacks a libdecor plugin: $(control Recommends)"

@@ -188,9 +188,23 @@ void flood_stopped(App& app, std::pair<int, int> a, std::pair<int, int> b, int c
     note(std::to_string(count) + " movements sent in " + std::to_string(Seconds{Clock::now() - start}.count()) + " s");
 }
 
-// All of them reach the program when it resumes, and ESC behind them ends it.
-// What that costs is printed (docs/performance.md keeps the figures);
-// SHORTSTROKE_FLOOD_MOVES sets another number of movements.
+// What the backlog may add to the peak resident memory: a movement kept in a
+// compact run costs about 80 bytes, most of them the X protocol library's
+// read buffer; in Xlib's own queue it would cost 225 (docs/performance.md).
+// The sanitizers' allocator pads every block and holds freed ones back: 165
+// and 500 there. Beside that, room for what the program's start may still
+// add (12 MB under the sanitizers).
+#ifdef SHORTSTROKE_SANITIZED
+constexpr long kBacklogBytesPerMovement = 300;
+#else
+constexpr long kBacklogBytesPerMovement = 150;
+#endif
+constexpr long kBacklogBaseKb = 16 * 1024;
+
+// The program works through them when it resumes, and ESC behind them ends
+// it; the run of movements is kept compact meanwhile. The times are printed
+// (docs/performance.md keeps the figures); SHORTSTROKE_FLOOD_MOVES sets
+// another number of movements.
 TEST(PointerBacklog, EscBehindAMillionMovementsEndsTheProgram) {
     const char* count = std::getenv("SHORTSTROKE_FLOOD_MOVES");
     const int moves = count != nullptr ? std::atoi(count) : 1'000'000;
@@ -209,6 +223,9 @@ TEST(PointerBacklog, EscBehindAMillionMovementsEndsTheProgram) {
          " MB before the movements, " + std::to_string(app.child().peak_kb() / 1024) + " MB in all");
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(app.stderr_text(), "");
+    const long grown_kb = app.child().peak_kb() - before;
+    EXPECT_LT(grown_kb, kBacklogBaseKb + moves * kBacklogBytesPerMovement / 1024)
+        << "the backlog's movements were not kept compact: " << grown_kb * 1024 / std::max(moves, 1) << " bytes each";
 }
 
 // A click amid the backlog keeps its place between the movements: the ones
@@ -251,7 +268,7 @@ TEST(PointerBacklog, CrossingsOfTheWindowsEdgeFoldIntoIt) {
     note("ESC acted on " + std::to_string(took) + " s after the program resumed; peak resident memory " +
          std::to_string(peak / 1024) + " MB");
     EXPECT_EQ(*status, 0);
-    // Folded, ESC acts within a second; unfolded, it acted only after 14 s.
-    EXPECT_LT(took, 10.0);
+    // Folded, ESC acts within a tenth of a second; unfolded, after 5 to 14 s.
+    EXPECT_LT(took, 3.0);
     EXPECT_LT(peak, 150L * 1024);
 }

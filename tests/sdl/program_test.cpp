@@ -11,6 +11,7 @@
 #include "app/desktop_window.h"
 #include "app/program.h"
 #include "control/layout.h"
+#include "sunken_edge.h"
 
 namespace {
 
@@ -53,6 +54,15 @@ protected:
         return wrong;
     }
 
+    // How many pixels of the window around the frame are off the sunken edge
+    // (tests/common/sunken_edge.h), at the window's scale.
+    int edge_differences() {
+        return edge::differences(desktop(program).scale(), [&](int x, int y) {
+            const SDL_Color c = at(x, y);
+            return edge::Rgb{c.r, c.g, c.b};
+        });
+    }
+
     static void push_text(const char* text) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
@@ -70,7 +80,7 @@ protected:
     // starts (decoded again at scale 2).
     app::FrameSource first;
     app::SdlVideo video;
-    app::Program program{app::WindowSystem::Sdl, &first};
+    app::Program program{app::WindowSystem::Other, &first};
 };
 
 TEST_F(ProgramTest, CaptionAndFixedClientSize) {
@@ -87,15 +97,7 @@ TEST_F(ProgramTest, LoadingShowsFrameZeroUnscaledInsideTheSunkenBorder) {
     ASSERT_TRUE(program.load());
     EXPECT_EQ(differences(0), 0);
 
-    // Two tones of shadow above and to the left, two of light to the right.
-    const SDL_Color outer_top = at(100, 0), inner_top = at(100, 1);
-    const SDL_Color outer_right = at(515, 100), inner_right = at(514, 100);
-    EXPECT_EQ(outer_top.r, at(0, 100).r);
-    EXPECT_EQ(inner_top.r, at(1, 100).r);
-    EXPECT_NE(outer_top.r, inner_top.r);
-    EXPECT_NE(outer_right.r, inner_right.r);
-    EXPECT_GT(inner_right.r, outer_top.r);
-    EXPECT_GT(outer_right.r, inner_top.r);
+    EXPECT_EQ(edge_differences(), 0) << "pixels off the sunken edge";
 }
 
 TEST_F(ProgramTest, EveryTableSlotHoldsItsOwnFrame) {
@@ -182,24 +184,8 @@ TEST_F(DenseProgramTest, WindowBorderAndFramesAtTwiceTheSize) {
         program.window().show(program.frames()[s]);
         EXPECT_EQ(differences(s), 0) << "slot " << s;
     }
-    // Every strip of the sunken edge twice as thick and twice as long: each
-    // device pixel the colour of the logical pixel it lies in at scale 1.
-    const auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    const auto edge = [&](int lx, int ly) {
-        // The last strip drawn over a pixel is the one that shows.
-        SDL_Color c{control::kFace.r, control::kFace.g, control::kFace.b, 255};
-        for (const control::EdgeStrip& e : control::kSunkenEdge)
-            if (lx >= e.x && lx < e.x + e.w && ly >= e.y && ly < e.y + e.h)
-                c = {e.colour.r, e.colour.g, e.colour.b, 255};
-        return c;
-    };
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool in_frame = x >= 4 && x < 4 + 2 * anim::kFrameWidth && y >= 4 && y < 4 + 2 * anim::kFrameHeight;
-            if (!in_frame) wrong += !same(at(x, y), edge(x / 2, y / 2));
-        }
-    EXPECT_EQ(wrong, 0) << "border pixels not twice their scale-1 strip";
+    // Every strip of the sunken edge twice as thick and twice as long.
+    EXPECT_EQ(edge_differences(), 0) << "pixels off the sunken edge at twice its size";
 }
 
 }  // namespace

@@ -19,14 +19,20 @@ constexpr Duration kRefresh = 16'666'667ns;
 constexpr Duration kStartHold = 1'000'001 * anim::kPass;  // 0.2000002 s
 
 // Frame table, decodes and the driver; each frame carries its slot in its first byte.
+// `still`: started still on frame 0.
 struct Page {
+    explicit Page(bool still = false)
+        : callbacks{s, pic,
+                    [this](int slot) {
+                        decoded.push_back(slot);
+                        return anim::Frame{anim::PixelOrder::RGBX, 1, 1, {std::uint8_t(slot)}};
+                    },
+                    still} {}
+
     anim::AnimState s;
     anim::FrameTable pic;
     std::vector<int> decoded;
-    anim::FrameCallbacks callbacks{s, pic, [this](int slot) {
-                                       decoded.push_back(slot);
-                                       return anim::Frame{anim::PixelOrder::RGBX, 1, 1, {std::uint8_t(slot)}};
-                                   }};
+    anim::FrameCallbacks callbacks;
 
     // Callbacks `gap` apart from `t` until every frame is in and the animation
     // has started; returns the time of the callback that started it.
@@ -51,6 +57,39 @@ TEST(FrameCallbacks, LoadsOneFramePerCallbackThenStartsAtOnce) {
     EXPECT_TRUE(p.callbacks.callback(t));
     EXPECT_EQ(p.callbacks.shown(), 1);
     EXPECT_EQ(p.decoded.size(), std::size_t{anim::kFrameCount});
+}
+
+TEST(FrameCallbacks, ACommandGivenWhileLoadingIsCarriedOutByTheFirstIteration) {
+    const struct {
+        const char* what;
+        bool still;
+        Command given;  // Stopped: none
+        int first;      // the frame the first iteration shows
+        int next;       // and the next, a start-up hold later
+    } cases[] = {
+        {"none: the start-up run", false, Command::Stopped, 1, 2},
+        {"a step back", false, Command::StepBackward, 17, 17},
+        {"a step forward", false, Command::StepForward, 1, 1},
+        {"a forward run", false, Command::RunForward, 2, 3},
+        {"a backward run", false, Command::RunBackward, 16, 15},
+        {"still, none: frame 0", true, Command::Stopped, 0, 0},
+        {"still, a forward run", true, Command::RunForward, 2, 3},
+        {"still, a step back", true, Command::StepBackward, 17, 17},
+    };
+    for (const auto& c : cases) {
+        Page p{c.still};
+        Instant t = Instant{} + 1s;
+        // Frames 1 to 17 load, one a callback; the command comes halfway.
+        for (int slot = 1; slot < anim::kFrameCount; ++slot, t += kRefresh) {
+            if (slot == anim::kFrameCount / 2) p.s.command = c.given;
+            p.callbacks.callback(t);
+        }
+        p.callbacks.callback(t);
+        EXPECT_TRUE(p.callbacks.animating()) << c.what;
+        EXPECT_EQ(p.callbacks.shown(), c.first) << c.what;
+        p.callbacks.callback(t += kStartHold);
+        EXPECT_EQ(p.callbacks.shown(), c.next) << c.what;
+    }
 }
 
 TEST(FrameCallbacks, RefreshIsTheShortestGapBetweenLoadingCallbacks) {

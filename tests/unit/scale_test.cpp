@@ -87,6 +87,12 @@ TEST(Scale, AWarningQuotesTheValueOnOneLine) {
         {"1\n2", "\"1?2\""},
         {"\x1b[2J", "\"?[2J\""},
         {std::string(50, '9') + "0", "\"" + std::string(40, '9') + "...\""},
+        // Cut at 40 bytes, but never inside a character: é is two bytes, € three, 😀 four.
+        {std::string(39, '9') + "\u00e9" + "0", "\"" + std::string(39, '9') + "...\""},
+        {std::string(38, '9') + "\u20ac" + "0", "\"" + std::string(38, '9') + "...\""},
+        {std::string(37, '9') + "\U0001F600" + "0", "\"" + std::string(37, '9') + "...\""},
+        {std::string(38, '9') + "\u00e9" + "0", "\"" + std::string(38, '9') + "\u00e9...\""},  // ends at the cut
+        {std::string(38, '9') + "\u00e9", "\"" + std::string(38, '9') + "\u00e9\""},           // 40 bytes: no cut
     };
     for (const auto& c : cases) {
         const auto got = app::choose_scale({c.value, std::nullopt, std::nullopt, std::nullopt});

@@ -22,7 +22,8 @@ export const frameCount = 18;
 
 // The site's files as a plain static server sends them, but for those named
 // in `missing`; `sent` counts the bytes, `asked` lists the paths asked for.
-export async function serve(dir = site, missing = []) {
+// `head` goes first into the page's <head>: scripts there run before the page's.
+export async function serve(dir = site, missing = [], { head = '' } = {}) {
   const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
     '.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.json': 'application/json',
@@ -33,7 +34,8 @@ export async function serve(dir = site, missing = []) {
     server.asked.push(path);
     try {
       if (missing.includes(path)) throw new Error('missing');
-      const body = await readFile(join(dir, path === '' ? 'index.html' : path));
+      let body = await readFile(join(dir, path === '' ? 'index.html' : path));
+      if (head && (path === '' || path === 'index.html')) body = Buffer.from(String(body).replace('<head>', `<head>${head}`));
       response.writeHead(200, { 'Content-Type': types[extname(path || 'index.html')] || 'application/octet-stream' });
       response.end(body);
       server.sent += body.length;
@@ -54,7 +56,7 @@ export async function serve(dir = site, missing = []) {
 
 // The system's Chromium, headless, with nothing of its own on the network.
 // Playwright gives it a fresh profile folder (--user-data-dir) of its own.
-const chromiumOptions = {
+export const chromiumOptions = {
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -113,15 +115,43 @@ export function identify(values, density = 1) {
 
 // The largest difference between the canvas's display area and frame `slot`.
 export function difference(canvas, slot) {
-  const f = referenceFrames()[slot];
+  return differenceAt({ width, channels: 4, data: canvas }, area.x, area.y, slot);
+}
+
+// The same for the frame of that density at x, y of a picture of `width`
+// pixels, `channels` values each (RGB first).
+export function differenceAt({ width: w, channels, data }, x0, y0, slot, density = 1) {
+  const frames = referenceFrames(density);
+  const f = frames[slot];
   let worst = 0;
-  for (let y = 0; y < area.h; ++y)
-    for (let x = 0; x < area.w; ++x)
+  for (let y = 0; y < frames.height; ++y)
+    for (let x = 0; x < frames.width; ++x)
       for (let c = 0; c < 3; ++c) {
-        const d = Math.abs(canvas[((y + area.y) * width + x + area.x) * 4 + c] - f[(y * area.w + x) * 3 + c]);
+        const d = Math.abs(data[((y + y0) * w + x + x0) * channels + c] - f[(y * frames.width + x) * 3 + c]);
         if (d > worst) worst = d;
       }
   return worst;
+}
+
+// Moves between frames, each from the one before, as -8..9 (mod 18).
+export function moves(from, frames) {
+  return frames.map((f, i) => ((((f - (i ? frames[i - 1] : from)) % frameCount) + frameCount + 8) % frameCount) - 8);
+}
+
+// The frames a page's drawings show, [{t, frame, density}], from those
+// recorded (below); `seen.last` is the frame on the canvas before them,
+// updated. A drawing of the frame already there (a repaint once the canvas is
+// sized anew, or the frames at twice the density put in place of the others)
+// shows nothing new.
+export function framesShown(draws, seen) {
+  const shown = [];
+  for (const d of draws) {
+    const frame = identify(d.values, d.density);
+    if (frame !== '?' && frame === seen.last) continue;
+    seen.last = frame;
+    shown.push({ t: d.t, frame, density: d.density });
+  }
+  return shown;
 }
 
 // Records every frame drawn on the display: the page makes each frame a
@@ -149,12 +179,44 @@ function recorder({ grid, frameWidth }) {
   };
 }
 
+// A slow link, as a phone's may be: 200 KB/s each way, 150 ms latency,
+// nothing from the browser's cache (Chromium's throttling, through CDP).
+export async function slowLink(page, context) {
+  const link = await context.newCDPSession(page);
+  await link.send('Network.enable');
+  await link.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await link.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 150, downloadThroughput: 200 * 1000, uploadThroughput: 200 * 1000 });
+}
+
+// The recorder as a script for a page's <head>, for drivers that have no
+// script of their own to run before the page's.
+export const recorderScript = `<script>(${recorder})(${JSON.stringify({ grid, frameWidth: area.w })})</script>`;
+
+// In the page: the display's pixels, RGBA, as many as its backing store holds,
+// as [width, height, base64]. Read through a copy: reading the page's own
+// canvas makes Chromium warn.
+export function readDisplay() {
+  const { width: w, height: h } = document.getElementById('display');
+  const copy = document.createElement('canvas');
+  Object.assign(copy, { width: w, height: h });
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(document.getElementById('display'), 0, 0);
+  const d = context.getImageData(0, 0, w, h).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+  return [w, h, btoa(s)];
+}
+
 // Opens the page in a context of its own (`options`: Playwright's, e.g. touch
 // or pixel density). With `clock`, time stands still but for run(ms), so that
-// what the page does in a given time is exact.
-export async function open(browser, url, { clock = true, options = {} } = {}) {
+// what the page does in a given time is exact. `before(page, context)` runs
+// before the page is asked for (a slow link, say); with `started` false the
+// page is handed back before its program has drawn anything.
+export async function open(browser, url, { clock = true, options = {}, before, started = true } = {}) {
   const context = await browser.newContext(options);
   const page = await context.newPage();
+  await before?.(page, context);
   const errors = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warning') errors.push(`console ${m.type()}: ${m.text()}`);
@@ -167,7 +229,7 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
   await page.addInitScript(recorder, { grid, frameWidth: area.w });
   await page.goto(url);
   // The program has started once it has drawn the display.
-  await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
+  if (started) await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
   const display = page.locator('#display');
   const box = await display.boundingBox();
   return {
@@ -179,15 +241,7 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
     // frame already there (a repaint once the canvas is sized anew, or the
     // frames at twice the density put in place of the others) shows nothing new.
     async drawn() {
-      const draws = await page.evaluate(() => window.__draws.splice(0));
-      const shown = [];
-      for (const d of draws) {
-        const frame = identify(d.values, d.density);
-        if (frame !== '?' && frame === this.last) continue;
-        this.last = frame;
-        shown.push({ t: d.t, frame, density: d.density });
-      }
-      return shown;
+      return framesShown(await page.evaluate(() => window.__draws.splice(0)), this);
     },
     async frames() {
       return (await this.drawn()).map((d) => d.frame);
@@ -197,18 +251,7 @@ export async function open(browser, url, { clock = true, options = {} } = {}) {
     at: (x, y) => [box.x + ((x + 0.5) * box.width) / width, box.y + ((y + 0.5) * box.height) / height],
     // The canvas's pixels, RGBA, as many as its backing store holds: { width, height, data }.
     async pixels() {
-      const [w, h, base64] = await page.evaluate(() => {
-        const { width: w, height: h } = document.getElementById('display');
-        // Read through a copy: reading the page's own canvas makes Chromium warn.
-        const copy = document.createElement('canvas');
-        Object.assign(copy, { width: w, height: h });
-        const context = copy.getContext('2d', { willReadFrequently: true });
-        context.drawImage(document.getElementById('display'), 0, 0);
-        const d = context.getImageData(0, 0, w, h).data;
-        let s = '';
-        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
-        return [w, h, btoa(s)];
-      });
+      const [w, h, base64] = await page.evaluate(readDisplay);
       return { width: w, height: h, data: Buffer.from(base64, 'base64') };
     },
     // The pixels of a canvas at the display's own size.

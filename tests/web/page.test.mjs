@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  area, caption, difference, frameCount, height, launch, launchWithProfile, open, referenceFrames, serve, site, width,
+  area, caption, difference, frameCount, height, identify, launch, launchWithProfile, moves, open, referenceFrames,
+  serve, site, slowLink, width,
 } from './harness.mjs';
 
 let server;
@@ -39,11 +40,6 @@ async function started(options) {
 async function done(p) {
   await p.close();
   assert.deepEqual(p.errors, [], 'the console shows no errors');
-}
-
-// Moves between frames, each from the one before, as -8..9 (mod 18).
-function moves(from, frames) {
-  return frames.map((f, i) => ((((f - (i ? frames[i - 1] : from)) % frameCount) + frameCount + 8) % frameCount) - 8);
 }
 
 // What a case expects: exactly these moves, or a run of at least `count`
@@ -209,8 +205,10 @@ test('ESC and a double-click end the program; it starts again', async () => {
     await how();
     assert.ok(await page.locator('#ended').isHidden());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'display');
+    assert.equal(await page.getByRole('status').textContent(), 'Loading…', 'loading again');
     await p.run(400);
     assert.deepEqual(await p.frames(), [0, 1], 'from the start');
+    assert.equal(await page.getByRole('status').textContent(), 'Running forward.');
   };
 
   await page.keyboard.press('Escape');
@@ -231,6 +229,86 @@ test('ESC and a double-click end the program; it starts again', async () => {
   await page.keyboard.press('Escape');
   await ended('ESC while loading');
   await done(p);
+});
+
+// Every text the live region has held, from the page's first script on, in
+// window.__said (an init script: it runs before the page's own).
+function recordStatus() {
+  window.__said = [];
+  new MutationObserver(() => {
+    const text = document.getElementById('status')?.textContent;
+    if (text && text !== window.__said.at(-1)) window.__said.push(text);
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+// Waits until the live region says the page is loading (which page.js says
+// as it starts, so that input counts from then on).
+const loadingSaid = (page, ms) =>
+  page.getByRole('status').filter({ hasText: 'Loading' }).waitFor({ timeout: ms })
+    .catch(() => assert.fail(`the live region does not say the page is loading, within ${ms} ms`));
+
+// Whether the program (the wasm) has arrived.
+const arrived = (page) =>
+  page.evaluate(() => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/shortstroke.wasm')));
+
+test('on a slow link the page says it is loading until the program runs; a key given meanwhile is carried out then', async () => {
+  const p = await open(browser, server.url, {
+    started: false,
+    before: async (page, context) => {
+      await slowLink(page, context);
+      await page.addInitScript(recordStatus);
+    },
+  });
+  const { page } = p;
+  await loadingSaid(page, 15000);
+  await page.keyboard.press('/');
+  assert.equal(await arrived(page), false, 'the key came before the program');
+  await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20, timeout: 60000 });
+  await p.run(1000);
+  assert.deepEqual(await p.frames(), [0, 17], 'one step back from frame 0, and stopped there');
+  assert.deepEqual(await page.evaluate(() => window.__said), ['Loading…', 'Stopped.'], 'the live region');
+  await done(p);
+});
+
+test('keys and buttons before the program arrives: the last command is carried out once it runs, ESC ends it', async () => {
+  const keys = (...names) => async (page) => {
+    for (const k of names) await page.keyboard.press(k);
+  };
+  const click = (name) => (page) => page.getByRole('button', { name }).click({ timeout: 5000 });
+  const ended = 'ended';
+  const cases = [
+    ['+, then /, then a key that is no command: one step back', keys('+', '/', 'a'), stop(-1)],
+    ['Run back', click('Run back'), run(-2, -1)],
+    ['Step forward, then +', async (page) => { await click('Step forward')(page); await keys('+')(page); }, run(+2, +1)],
+    ['ESC', keys('Escape'), ended],
+    ['Run forward, then ESC', async (page) => { await click('Run forward')(page); await keys('Escape')(page); }, ended],
+  ];
+  for (const [what, act, want] of cases) {
+    // The program held back until the case's input is in.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const p = await open(browser, server.url, {
+      started: false,
+      before: (page) => page.route('**/shortstroke.wasm', (route) => held.then(() => route.continue())),
+    });
+    const { page } = p;
+    await loadingSaid(page, 5000);
+    await act(page);
+    assert.equal(await arrived(page), false, `${what}: given before the program`);
+    release();
+    await page.waitForFunction(() => window.__draws.length > 0, null, { polling: 20 });
+    assert.deepEqual(await p.frames(), [0], `${what}: frame 0 first`);
+    p.current = 0;
+    if (want === ended) {
+      await page.locator('#ended').waitFor({ timeout: 5000 });
+      await p.run(1000);
+      assert.deepEqual(await p.frames(), [], `${what}: nothing after frame 0`);
+      assert.equal(await page.getByRole('status').textContent(), 'Ended.', what);
+    } else {
+      await expect(p, what, async () => {}, want);
+    }
+    await done(p);
+  }
 });
 
 // The promise's value, or a failure after `ms` of real time.
@@ -721,6 +799,59 @@ test('offline: once the service worker runs, a reload without the network runs t
   await page.reload();
   await running('the new build');
   assert.equal(await page.evaluate(() => window.newBuild), true);
+  await done(p);
+  await copy.close();
+  rmSync(dir, { recursive: true });
+});
+
+test('offline at pixel ratio 2: the frames at twice the density are kept, across a new build too', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'shortstroke-site-'));
+  cpSync(site, dir, { recursive: true });
+  const copy = await serve(dir);
+  const { port } = copy.server.address();
+  const p = await open(browser, copy.url, { clock: false, options: { deviceScaleFactor: 2, viewport: { width: 1280, height: 720 } } });
+  const { page } = p;
+  const cdp = await p.context.newCDPSession(page);
+  const caches = () => page.evaluate(() => caches.keys());
+  // The most frames at twice the density any of the worker's caches holds.
+  const keptDense = () => page.evaluate(async () => {
+    let most = 0;
+    for (const name of await caches.keys())
+      most = Math.max(most, (await (await caches.open(name)).keys()).filter((r) => r.url.includes('/frames-2x/')).length);
+    return most;
+  });
+  await drawnAt(p, 2);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // The server gone and nothing in the browser's cache: whatever the page
+  // shows comes from the service worker's.
+  const outage = async (what) => {
+    // Time for the worker to copy the frames, at most 5 s; the reload tells whether it did.
+    for (const deadline = Date.now() + 5000; Date.now() < deadline && (await keptDense()) < frameCount;)
+      await new Promise((r) => setTimeout(r, 100));
+    await copy.close();
+    await cdp.send('Network.clearBrowserCache');
+    await page.reload();
+    await page.waitForFunction(() => window.__draws.at(-1)?.density === 2, null, { polling: 20, timeout: 10000 })
+      .catch(() => assert.fail(`${what}: no frame at twice the density drawn; ${p.errors.join('\n')}`));
+    const sharp = await page.evaluate(() => window.__draws.filter((d) => d.density === 2).map((d) => d.values));
+    assert.ok(sharp.every((values) => identify(values, 2) !== '?'), `${what}: a frame at twice the density unlike any`);
+    assert.deepEqual(p.errors.splice(0), [], `${what}: the console`);
+    await new Promise((resolve) => copy.server.listen(port, '127.0.0.1', resolve));
+  };
+  await outage('offline after one visit');
+
+  // A new build: another page.js, and the worker that names its cache after it.
+  const [first] = await caches();
+  writeFileSync(join(dir, 'page.js'), `${readFileSync(join(dir, 'page.js'), 'utf8')}\nwindow.newBuild = true;\n`);
+  writeFileSync(join(dir, 'sw.js'), readFileSync(join(dir, 'sw.js'), 'utf8').replace(first, 'shortstroke-newbuild'));
+  await page.reload(); // serves the old build, and finds the new worker
+  const deadline = Date.now() + 10000;
+  while ((await caches()).join() !== 'shortstroke-newbuild') {
+    assert.ok(Date.now() < deadline, `caches ${await caches()}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await outage('offline after the new build');
+  assert.equal(await page.evaluate(() => window.newBuild), true, 'the new build runs');
   await done(p);
   await copy.close();
   rmSync(dir, { recursive: true });
