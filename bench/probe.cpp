@@ -15,6 +15,10 @@
 //     --keys N          then send N run-backward / run-forward keys and time them
 //     --rss-every S     print the resident memory every S seconds
 //     --server PID      also report the CPU of this process (the X server)
+//     --inspect S       only start the program, let it run S seconds and report
+//                       what it holds (below) and its CPU after the first
+//                       second: for a program whose window the probe cannot
+//                       see (on a compositor with no output window)
 //     --trace           also report where the start-up's time went: when the
 //                       window was seen, CPU to the first frame (the program's
 //                       and the X server's), the shared objects mapped, and the
@@ -24,11 +28,16 @@
 //                       SHORTSTROKE_TRACE_STARTUP=1)
 //
 // It prints one line of name=value pairs; times in ms, CPU in s, memory in kB.
+// Every run ends with what the program holds: resident memory, the X
+// connections the X server has from its process and the bytes of the pixmaps
+// they own there (X-Resource extension), whether it maps Wayland's client
+// library, and which OpenGL, EGL or Mesa driver objects it maps.
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
@@ -289,13 +298,137 @@ double quantile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
 }
 
+// The shared objects a process has mapped, by path.
+std::set<std::string> mapped_objects(pid_t pid) {
+    std::set<std::string> objects;
+    std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
+    std::string line;
+    while (std::getline(maps, line))
+        if (const auto slash = line.find('/');
+            slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            objects.insert(line.substr(slash));
+    return objects;
+}
+
+// What the X server holds for a process: its connections, known by the
+// process id the server takes from each local connection, and the bytes of
+// the pixmaps they own. Pixmaps live in the server's memory, not in the
+// program's: a program that keeps its frames there looks small by its own
+// resident memory alone. -1 where the server cannot tell.
+struct XHoldings {
+    long connections = -1;
+    long pixmap_kb = -1;
+};
+
+XHoldings x_holdings(Display* dpy, pid_t pid) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    XHoldings held;
+    // Client ids with their processes came with version 1.2.
+    if (dpy == nullptr || !XResQueryExtension(dpy, &event, &error) || !XResQueryVersion(dpy, &major, &minor) ||
+        major * 100 + minor < 102)
+        return held;
+    XResClientIdSpec every_client{None, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(dpy, 1, &every_client, &count, &ids) != Success) return held;
+    unsigned long bytes = 0;
+    held.connections = 0;
+    for (long k = 0; k < count; ++k) {
+        unsigned long client_bytes = 0;
+        if (XResGetClientPid(&ids[k]) != pid) continue;
+        ++held.connections;
+        if (XResQueryClientPixmapBytes(dpy, ids[k].spec.client, &client_bytes)) bytes += client_bytes;
+    }
+    XResClientIdsDestroy(count, ids);
+    held.pixmap_kb = static_cast<long>(bytes / 1024);
+    return held;
+}
+
+// The objects that draw with OpenGL or EGL, or are a Mesa driver, by file
+// name, comma-separated; "none".
+std::string graphics_objects(const std::set<std::string>& objects) {
+    static const char* const kPrefixes[] = {"libEGL", "libGL", "libglapi", "libgbm", "libgallium", "libLLVM"};
+    std::string found;
+    for (const auto& path : objects) {
+        const std::string name = std::filesystem::path{path}.filename();
+        const bool graphics = std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                                          [&](const char* p) { return name.rfind(p, 0) == 0; }) ||
+                              name.find("_dri.so") != std::string::npos;
+        if (graphics) found += (found.empty() ? "" : ",") + name;
+    }
+    return found.empty() ? "none" : found;
+}
+
+// The fields every run ends with; `rss_peak_kb` is the kernel's high-water
+// mark, and the pixmaps are added to it in `rss_peak_plus_pixmaps_kb`.
+void print_holdings(Display* dpy, pid_t pid, long rss_peak_kb) {
+    const XHoldings held = x_holdings(dpy, pid);
+    const auto objects = mapped_objects(pid);
+    const bool wayland = std::any_of(objects.begin(), objects.end(), [](const std::string& path) {
+        return std::filesystem::path{path}.filename().string().rfind("libwayland-client", 0) == 0;
+    });
+    std::printf(" x_connections=%ld pixmap_kb=%ld wayland_client=%d graphics_objects=%s rss_peak_kb=%ld",
+                held.connections, held.pixmap_kb, wayland ? 1 : 0, graphics_objects(objects).c_str(), rss_peak_kb);
+    if (held.pixmap_kb >= 0) std::printf(" rss_peak_plus_pixmaps_kb=%ld", rss_peak_kb + held.pixmap_kb);
+}
+
+// Starts the command the way a launcher would, without copying the probe
+// (its reference pictures are some megabytes): posix_spawn returns once the
+// child has called exec.
+pid_t start_program(char** command, const posix_spawn_file_actions_t* actions) {
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, command[0], actions, nullptr, command, environ) != 0)
+        die(std::string{"cannot start "} + command[0]);
+    g_child = pid;
+    return pid;
+}
+
+// Asks the program to end (SIGTERM), and ends it if it has not within 2 s.
+void end_program(const Proc& proc) {
+    kill(proc.pid, SIGTERM);
+    for (int w = 0; w < 200 && proc.alive(); ++w) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (proc.alive()) {
+        kill(proc.pid, SIGKILL);
+        waitpid(proc.pid, nullptr, 0);
+    }
+}
+
+// --inspect: the program left to run for `seconds`, its CPU counted after
+// its start-up (the first second, or half of a shorter time), then what it
+// holds. The X server, where there is one, is asked about its connections.
+int inspect(double seconds, char** command) {
+    Display* dpy = XOpenDisplay(nullptr);
+    Proc proc{start_program(command, nullptr)};
+    const auto run_for = [&](double s) {
+        const auto until = Clock::now() + std::chrono::duration<double>(s);
+        while (Clock::now() < until) {
+            if (!proc.alive()) die("the program ended while inspected");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    const double settle = std::min(1.0, seconds / 2);
+    run_for(settle);
+    const double cpu0 = proc.cpu();
+    const auto t0 = Clock::now();
+    run_for(seconds - settle);
+    const double counted_s = ms_since(t0) / 1000;
+    std::printf("seconds=%.2f cpu_per_s=%.4f rss_end_kb=%ld", counted_s, (proc.cpu() - cpu0) / counted_s,
+                proc.status_kb("VmRSS:"));
+    print_holdings(dpy, proc.pid, proc.status_kb("VmHWM:"));
+    std::printf("\n");
+    std::fflush(stdout);
+    end_program(proc);
+    if (dpy != nullptr) XCloseDisplay(dpy);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string refdir = "assets/frames";
     int offx = 0, offy = 0, keys = 0;
     pid_t server = 0;
-    double seconds = 10, rss_every = 0, threshold = 12;
+    double seconds = 10, rss_every = 0, threshold = 12, inspect_seconds = 0;
     bool corner = false, move = false, border = false, trace = false;
     int i = 1;
     for (; i < argc; ++i) {
@@ -313,6 +446,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         else if (a == "--keys")
             keys = std::atoi(argv[++i]);
+        else if (a == "--inspect")
+            inspect_seconds = std::atof(argv[++i]);
         else if (a == "--rss-every")
             rss_every = std::atof(argv[++i]);
         else if (a == "--threshold")
@@ -331,6 +466,7 @@ int main(int argc, char** argv) {
             die("unknown option " + a);
     }
     if (i + 1 >= argc) die("no command after --");
+    if (inspect_seconds > 0) return inspect(inspect_seconds, argv + i + 1);
     frame_w *= scale;
     frame_h *= scale;
     grid *= scale;
@@ -343,9 +479,6 @@ int main(int argc, char** argv) {
     scr.pointer(sw - 1, sh - 1);  // away from where any window opens
     XSync(scr.dpy, False);
 
-    // Started the way a launcher would, without copying the probe (its
-    // reference pictures are some megabytes): posix_spawn returns once the
-    // child has called exec.
     int err_pipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -358,12 +491,9 @@ int main(int argc, char** argv) {
     XSync(scr.dpy, False);
     const double server_at_start = server ? Proc{server}.cpu() : 0;
     const auto t0 = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[i + 1], &actions, nullptr, argv + i + 1, environ) != 0)
-        die(std::string{"cannot start "} + argv[i + 1]);
+    const pid_t pid = start_program(argv + i + 1, &actions);
     const double spawned_ms = ms_since(t0);
     posix_spawn_file_actions_destroy(&actions);
-    g_child = pid;
     Proc proc{pid};
     std::string child_err;
     const auto drain = [&] {
@@ -423,9 +553,10 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        // A window there before the start (a compositor's output) is looked
-        // for at the start and every 5 ms.
-        if (!win && ms_since(t0) >= next_find_ms) {
+        // A window there before the start (a compositor's output, which
+        // --border is for) is looked for at the start and every 5 ms; for
+        // any other program such a window is someone else's.
+        if (border && !win && ms_since(t0) >= next_find_ms) {
             win = scr.find(wx, wy);
             if (win) window_ms = ms_since(t0);
             next_find_ms = ms_since(t0) + 5;
@@ -458,15 +589,7 @@ int main(int argc, char** argv) {
     // the shared objects the program has mapped.
     const double cpu_first = proc.cpu();
     const double server_first = server ? Proc{server}.cpu() - server_at_start : NAN;
-    std::set<std::string> libs;
-    {
-        std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
-        std::string line;
-        while (std::getline(maps, line))
-            if (const auto slash = line.find('/');
-                slash != std::string::npos && line.find(".so", slash) != std::string::npos)
-                libs.insert(line.substr(slash));
-    }
+    const auto libs = mapped_objects(pid);
     const int px = wx + offx, py = wy + offy;
 
     // SDL drops the motion of a pointer that lands in the window and rests:
@@ -582,7 +705,8 @@ int main(int argc, char** argv) {
                 shown, fps, skips, wrap_skips, repeats, damages, unnamed);
     std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
                 shown > 0 ? cpu * 1000 / shown : NAN);
-    std::printf(" server_cpu_per_frame_ms=%.3f", shown > 0 ? server_cpu * 1000 / shown : NAN);
+    std::printf(" server_cpu_per_frame_ms=%.3f total_cpu_per_frame_ms=%.3f",
+                shown > 0 ? server_cpu * 1000 / shown : NAN, shown > 0 ? (cpu + server_cpu) * 1000 / shown : NAN);
     std::printf(" hold_median_ms=%.2f hold_p5_ms=%.2f hold_p95_ms=%.2f worst_dist=%.1f", median(holds),
                 quantile(holds, 0.05), quantile(holds, 0.95), worst_dist);
     const long rss_end = proc.status_kb("VmRSS:");
@@ -621,13 +745,9 @@ int main(int argc, char** argv) {
                     quantile(lat, 0.9), quantile(lat, 1.0), missed);
     }
 
-    std::printf(" rss_peak_kb=%ld\n", proc.status_kb("VmHWM:"));
+    print_holdings(scr.dpy, pid, proc.status_kb("VmHWM:"));
+    std::printf("\n");
     std::fflush(stdout);
-    kill(pid, SIGTERM);
-    for (int w = 0; w < 200 && proc.alive(); ++w) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (proc.alive()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    end_program(proc);
     return 0;
 }
