@@ -369,10 +369,8 @@ X11Presenter::X11Presenter(SDL_Window* window, Display* display, unsigned long x
       visual_{visual},
       order_{order},
       scale_{scale},
-      depth_{depth},
-      damage_{16 * scale} {
+      depth_{depth} {
     gc_ = XCreateGC(display_, x_window_, 0, nullptr);
-    clip_gc_ = XCreateGC(display_, x_window_, 0, nullptr);
     adjust_events();
 }
 
@@ -381,7 +379,6 @@ X11Presenter::~X11Presenter() {
     for (const unsigned long p : pixmaps_)
         if (p != 0) XFreePixmap(display_, p);
     if (gc_ != nullptr) XFreeGC(display_, static_cast<GC>(gc_));
-    if (clip_gc_ != nullptr) XFreeGC(display_, static_cast<GC>(clip_gc_));
 }
 
 // Changes which events the X server sends the window:
@@ -412,7 +409,6 @@ anim::Frame X11Presenter::prepare(int slot, FrameSource& source, int scale) {
     anim::Frame frame{order_, anim::kFrameWidth * scale, anim::kFrameHeight * scale, {}, slot};
     scratch_.resize(static_cast<std::size_t>(frame.pitch()) * frame.height);
     source.decode_into(slot, order_, scale, scratch_.data(), frame.pitch());
-    damage_.add(slot, scratch_.data(), frame.width, frame.height, frame.pitch());
     const Pixmap pixmap = XCreatePixmap(display_, x_window_, frame.width, frame.height, depth_);
     XImage* image = XCreateImage(display_, static_cast<Visual*>(visual_), depth_, ZPixmap, 0,
                                  reinterpret_cast<char*>(scratch_.data()), frame.width, frame.height, 32,
@@ -462,27 +458,17 @@ void X11Presenter::draw_border() {
 }
 
 void X11Presenter::draw(const anim::Frame& frame, bool whole) {
-    const Pixmap pixmap = pixmaps_.at(static_cast<std::size_t>(frame.slot));
-    const int x = control::kAreaX * scale_, y = control::kAreaY * scale_;
-    const auto w = static_cast<unsigned>(frame.width), h = static_cast<unsigned>(frame.height);
-    // A copy inside the server; a window made smaller clips it.
     if (whole) {
         // An exposure the server made before this request is drawn over by it.
         whole_from_ = NextRequest(display_);
         draw_border();
-        XCopyArea(display_, pixmap, x_window_, static_cast<GC>(gc_), 0, 0, w, h, x, y);
-    } else if (const auto changed = damage_.changed(on_screen_, frame.slot); !changed.empty()) {
-        // Only where the new frame differs from the one on screen: about half of it.
-        std::vector<XRectangle> clip;
-        clip.reserve(changed.size());
-        for (const PixelRect& r : changed)
-            clip.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.w),
-                            static_cast<unsigned short>(r.h)});
-        const GC gc = static_cast<GC>(clip_gc_);
-        XSetClipRectangles(display_, gc, x, y, clip.data(), static_cast<int>(clip.size()), YXBanded);
-        XCopyArea(display_, pixmap, x_window_, gc, 0, 0, w, h, x, y);
     }
-    on_screen_ = frame.slot;
+    // A copy inside the server; a window made smaller clips it. (Copying only
+    // what differs from the frame before saved the server nothing measurable
+    // and cost the program its clip rectangles.)
+    const Pixmap pixmap = pixmaps_.at(static_cast<std::size_t>(frame.slot));
+    XCopyArea(display_, pixmap, x_window_, static_cast<GC>(gc_), 0, 0, static_cast<unsigned>(frame.width),
+              static_cast<unsigned>(frame.height), control::kAreaX * scale_, control::kAreaY * scale_);
     XFlush(display_);
 }
 

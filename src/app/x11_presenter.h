@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_damage.h"
 #include "app/presenter.h"
 
 struct _XDisplay;
@@ -67,12 +66,9 @@ private:
     anim::PixelOrder order_;
     int scale_;
     int depth_;
-    void* gc_ = nullptr;       // the graphics context the border and whole frames are drawn with
-    void* clip_gc_ = nullptr;  // the one that copies only what changed from the frame on screen
+    void* gc_ = nullptr;  // the graphics context everything is drawn with
     std::array<unsigned long, anim::kFrameCount> pixmaps_{};  // one a frame, made by prepare()
     std::vector<std::uint8_t> scratch_;                       // where a frame is decoded on its way to the server
-    FrameDamage damage_;                                      // where each frame differs from each other
-    int on_screen_ = -1;                                      // the slot of the frame last drawn
     bool obscured_ = false;                                   // the window lies fully under others
     unsigned long whole_from_ = 0;                            // the request that last drew the whole window
     bool stale_exposure_ = false;                             // SDL's next exposure report is of one drawn over already
