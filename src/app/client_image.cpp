@@ -24,16 +24,8 @@ void fill(std::uint8_t* pixels, int pitch, int x, int y, int w, int h, Rgb colou
 }  // namespace
 
 void draw_client_border(std::uint8_t* pixels, int pitch, int scale) {
-    const int s = scale;
-    const int x = kAreaX * s, y = kAreaY * s;
-    const int w = anim::kFrameWidth * s, h = anim::kFrameHeight * s;
-    const int width = kClientWidth * s, height = kClientHeight * s;
-    // The face around the display area (the frame covers the rest), then the edge over it.
-    fill(pixels, pitch, 0, 0, width, y, kFace);
-    fill(pixels, pitch, 0, y + h, width, height - (y + h), kFace);
-    fill(pixels, pitch, 0, y, x, h, kFace);
-    fill(pixels, pitch, x + w, y, width - (x + w), h, kFace);
-    for (const EdgeStrip& e : kSunkenEdge) fill(pixels, pitch, e.x * s, e.y * s, e.w * s, e.h * s, e.colour);
+    for (const EdgeStrip& e : border_strips(kClientWidth * scale, kClientHeight * scale, scale))
+        fill(pixels, pitch, e.x, e.y, e.w, e.h, e.colour);
 }
 
 std::uint8_t* display_area(std::uint8_t* pixels, int pitch, int scale) {

@@ -1,6 +1,8 @@
 #include "app/frame_source.h"
 
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "anim/stored_frames.h"
@@ -13,26 +15,21 @@ namespace {
 // TrueColor visuals, Wayland's XRGB8888 buffers, Windows' bitmaps.
 constexpr anim::PixelOrder kLikelyOrder = anim::PixelOrder::BGRX;
 
-// Runs `decode` on the stored picture of `slot`, naming the slot if it is damaged.
-template <class Decode>
-auto stored(int slot, int scale, Decode decode) {
+// Runs `decode` on the stored picture of `slot` at `scale`, naming the slot
+// if it is damaged. At scale 1 the denser set is never read.
+void on_stored(int slot, int scale, const std::function<void(std::span<const std::uint8_t>)>& decode) {
+    if (slot == 0) mark_startup("decoding");
     try {
-        if (slot == 0) mark_startup("decoding");
-        // At scale 1 the denser set is never read.
-        struct Mark {
-            int slot;
-            ~Mark() {
-                if (slot == 0) mark_startup("decoded");
-            }
-        } mark{slot};
-        return decode(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot));
+        decode(scale == 2 ? anim::stored_frame_2x(slot) : anim::stored_frame(slot));
     } catch (const anim::FrameError& e) {
         throw anim::FrameError{"built-in frame " + std::to_string(slot) + " is damaged: " + e.what()};
     }
+    if (slot == 0) mark_startup("decoded");
 }
 
 anim::Frame decode_stored(int slot, anim::PixelOrder order, int scale) {
-    anim::Frame frame = stored(slot, scale, [&](auto jpeg) { return anim::decode_frame(jpeg, order, scale); });
+    anim::Frame frame;
+    on_stored(slot, scale, [&](auto jpeg) { frame = anim::decode_frame(jpeg, order, scale); });
     frame.slot = slot;
     return frame;
 }
@@ -61,7 +58,7 @@ void FrameSource::decode_into(int slot, anim::PixelOrder order, int scale, std::
             return;
         }
     }
-    stored(slot, scale, [&](auto jpeg) { anim::decode_frame_into(jpeg, order, scale, pixels, pitch); });
+    on_stored(slot, scale, [&](auto jpeg) { anim::decode_frame_into(jpeg, order, scale, pixels, pitch); });
 }
 
 }  // namespace app

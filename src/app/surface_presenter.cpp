@@ -81,18 +81,10 @@ SDL_Surface* SurfacePresenter::surface() {
 }
 
 void SurfacePresenter::draw_border(SDL_Surface* s) {
-    // A client area larger than ours is the face colour around the display
-    // area. The display area itself is left to the frame copied over it
-    // before the surface is presented: filling it too took 0.4 ms at start.
-    // At scale 2 everything is twice as long and twice as thick.
-    const Uint32 face = SDL_MapRGB(s->format, kFace.r, kFace.g, kFace.b);
-    const int x = kAreaX * scale_, y = kAreaY * scale_;
-    const int w = anim::kFrameWidth * scale_, h = anim::kFrameHeight * scale_;
-    const SDL_Rect around[] = {
-        {0, 0, s->w, y}, {0, y + h, s->w, s->h - (y + h)}, {0, y, x, h}, {x + w, y, s->w - (x + w), h}};
-    for (const SDL_Rect& r : around) SDL_FillRect(s, &r, face);
-    for (const EdgeStrip& e : kSunkenEdge) {
-        const SDL_Rect rect{e.x * scale_, e.y * scale_, e.w * scale_, e.h * scale_};
+    // The display area itself is left to the frame copied over it before the
+    // surface is presented: filling it too took 0.4 ms at start.
+    for (const EdgeStrip& e : border_strips(s->w, s->h, scale_)) {
+        const SDL_Rect rect{e.x, e.y, e.w, e.h};
         SDL_FillRect(s, &rect, SDL_MapRGB(s->format, e.colour.r, e.colour.g, e.colour.b));
     }
     bordered_ = s;

@@ -432,28 +432,16 @@ anim::Frame X11Presenter::prepare(int slot, FrameSource& source, int scale) {
 }
 
 void X11Presenter::draw_border() {
-    using namespace control;
+    // The window's size as SDL last heard it from the server: no round trip
+    // before the first frame, nor at each exposure. The display area is left
+    // to the frame.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
     const GC gc = static_cast<GC>(gc_);
-    // The face colour around the display area (a window made larger than
-    // ours shows it), then the sunken edge's strips over it. The display area
-    // is left to the frame. At scale 2 everything is twice as long and thick.
-    XWindowAttributes a{};
-    XGetWindowAttributes(display_, x_window_, &a);
-    const int x = kAreaX * scale_, y = kAreaY * scale_;
-    const int w = anim::kFrameWidth * scale_, h = anim::kFrameHeight * scale_;
-    XSetForeground(display_, gc, pixel(kFace.r, kFace.g, kFace.b));
-    XRectangle around[] = {{0, 0, static_cast<unsigned short>(a.width), static_cast<unsigned short>(y)},
-                           {0, static_cast<short>(y + h), static_cast<unsigned short>(a.width),
-                            static_cast<unsigned short>(std::max(0, a.height - (y + h)))},
-                           {0, static_cast<short>(y), static_cast<unsigned short>(x), static_cast<unsigned short>(h)},
-                           {static_cast<short>(x + w), static_cast<short>(y),
-                            static_cast<unsigned short>(std::max(0, a.width - (x + w))),
-                            static_cast<unsigned short>(h)}};
-    XFillRectangles(display_, x_window_, gc, around, 4);
-    for (const EdgeStrip& e : kSunkenEdge) {
+    for (const control::EdgeStrip& e : control::border_strips(width, height, scale_)) {
+        if (e.w <= 0 || e.h <= 0) continue;
         XSetForeground(display_, gc, pixel(e.colour.r, e.colour.g, e.colour.b));
-        XFillRectangle(display_, x_window_, gc, e.x * scale_, e.y * scale_, static_cast<unsigned>(e.w * scale_),
-                       static_cast<unsigned>(e.h * scale_));
+        XFillRectangle(display_, x_window_, gc, e.x, e.y, static_cast<unsigned>(e.w), static_cast<unsigned>(e.h));
     }
 }
 

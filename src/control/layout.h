@@ -2,7 +2,10 @@
 // The window's fixed layout, in logical pixels. The numbers and the caption
 // come from layout.json, which the web page's build and tests read as well.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "anim/frames.h"
 #include "control/layout_data.h"
@@ -43,5 +46,24 @@ inline constexpr EdgeStrip kSunkenEdge[] = {
     {kClientWidth - 1, 0, 1, kClientHeight, {255, 255, 255}},  // outer right
     {kClientWidth - 2, 1, 1, kClientHeight - 1, kFace},        // inner right
 };
+
+// Everything of a client area `width` x `height` device pixels at `scale`
+// but the frame, as strips to fill in this order: the face colour around the
+// display area (a window made larger than ours shows it), then the sunken
+// edge over it, each strip `scale` times as long and thick.
+inline std::array<EdgeStrip, 4 + std::size(kSunkenEdge)> border_strips(int width, int height, int scale) {
+    const int x = kAreaX * scale, y = kAreaY * scale;
+    const int w = anim::kFrameWidth * scale, h = anim::kFrameHeight * scale;
+    std::array<EdgeStrip, 4 + std::size(kSunkenEdge)> strips{{
+        {0, 0, width, y, kFace},
+        {0, y + h, width, std::max(0, height - (y + h)), kFace},
+        {0, y, x, h, kFace},
+        {x + w, y, std::max(0, width - (x + w)), h, kFace},
+    }};
+    std::transform(std::begin(kSunkenEdge), std::end(kSunkenEdge), strips.begin() + 4, [scale](const EdgeStrip& e) {
+        return EdgeStrip{e.x * scale, e.y * scale, e.w * scale, e.h * scale, e.colour};
+    });
+    return strips;
+}
 
 }  // namespace control
