@@ -370,7 +370,12 @@ X11Presenter::X11Presenter(SDL_Window* window, Display* display, unsigned long x
       order_{order},
       scale_{scale},
       depth_{depth} {
-    gc_ = XCreateGC(display_, x_window_, 0, nullptr);
+    // Frames come from pixmaps, whose contents are always there: a copy
+    // never needs redrawing, so the server is spared an event (and the
+    // program a wake-up) per frame telling so.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display_, x_window_, GCGraphicsExposures, &values);
     adjust_events();
 }
 
@@ -511,8 +516,14 @@ void X11Presenter::wait(int ms) {
     if (XPending(display_) == 0) {
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
         // A signal (SIGTERM) cuts the sleep short; SDL turns it into a quit request.
-        poll(&fd, 1, ms);
+        const int ready = poll(&fd, 1, ms);
+        // Nothing came, so SDL would find nothing to take in: most frames at
+        // full pace. Its own timed work (a focus change it defers, keeping
+        // the screen saver off, the quit request of a signal that came
+        // outside the sleep) waits at most kQuietPumpGap for a pump.
+        if (ready == 0 && std::chrono::steady_clock::now() - pumped_ < kQuietPumpGap) return;
     }
+    pumped_ = std::chrono::steady_clock::now();
     SDL_PumpEvents();
 }
 

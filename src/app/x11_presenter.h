@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ private:
     unsigned long whole_from_ = 0;                            // the request that last drew the whole window
     bool stale_exposure_ = false;                             // SDL's next exposure report is of one drawn over already
     std::uint32_t press_time_ = 0;                            // the server's time of the last button press or release
+    std::chrono::steady_clock::time_point pumped_{};          // when SDL last took in events
+    static constexpr std::chrono::milliseconds kQuietPumpGap{100};
 
     // A run of pointer movements kept compact while it queues up (see the .cpp).
     struct Backlog;

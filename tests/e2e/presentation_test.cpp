@@ -1,10 +1,12 @@
 // How frames reach an X screen: each sent to the server once, then shown by a
 // copy inside it. A program that sent a frame's pixels per shown frame (over
-// the connection, or through a shared-memory image) fails here.
+// the connection, or through a shared-memory image), or that the server woke
+// after every copy, fails here.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +26,18 @@ long long written(pid_t pid) {
     return -1;
 }
 
+// How often the process's threads have gone to sleep and been woken.
+long long wake_ups(pid_t pid) {
+    long long sum = 0;
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task"}) {
+        std::ifstream status{task.path() / "status"};
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return sum;
+}
+
 bool maps_shared_image(pid_t pid) {
     std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
     std::string line;
@@ -38,14 +52,21 @@ TEST(X11Presentation, NoFrameCrossesTheConnectionPerShownFrame) {
     const pid_t pid = app.child().pid();
     // Two seconds at full pace: some 120 frames shown.
     const long long before = written(pid);
+    const long long woken_before = wake_ups(pid);
     const int steps = app.record(Seconds{2}).forward_steps();
     const long long bytes = written(pid) - before;
+    const long long woken = wake_ups(pid) - woken_before;
     ASSERT_GE(before, 0) << "no /proc/PID/io";
     ASSERT_GE(steps, 60) << "the animation is not at full pace";
-    note(std::to_string(steps) + " frames shown, " + std::to_string(bytes) + " bytes written in 2 s");
+    note(std::to_string(steps) + " frames shown, " + std::to_string(bytes) + " bytes written, " +
+         std::to_string(woken) + " wake-ups in 2 s");
     // A copy request is 28 bytes; one frame's pixels are 786,432.
     EXPECT_LT(bytes, 100'000) << "pixels sent per frame";
     EXPECT_FALSE(maps_shared_image(pid)) << "a shared-memory image: pixels copied per frame";
+    // One sleep a frame, to its deadline: with nothing done to the window the
+    // server has nothing to wake the program for (a report after every copy
+    // that it needs no redrawing, say).
+    EXPECT_LT(woken, steps * 5 / 4) << "woken more than once a frame";
 }
 
 }  // namespace
