@@ -7,14 +7,15 @@
 #include <string>
 
 namespace app {
-namespace {
 
-#ifndef _WIN32
 const char* env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+namespace {
+
+#ifndef _WIN32
 // True when the session offers a D-Bus: an address in the environment, or the
 // per-user socket the bus library looks for without one.
 bool session_bus_present() {
@@ -48,9 +49,8 @@ WindowSystem choose_window_system([[maybe_unused]] const SessionEnv& env) {
 
 WindowSystem choose_window_system() {
     const auto get = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') return std::nullopt;
-        return std::string{value};
+        if (const char* value = env(name)) return value;
+        return std::nullopt;
     };
     return choose_window_system(
         {get("SDL_VIDEODRIVER"), get("WAYLAND_DISPLAY"), get("DISPLAY"), get("XDG_SESSION_TYPE")});

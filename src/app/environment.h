@@ -15,6 +15,9 @@ enum class WindowSystem {
     Nothing,  // nothing to open it on: neither DISPLAY nor WAYLAND_DISPLAY set, and no driver named
 };
 
+// The value of environment variable `name`; nullptr where it is unset or empty.
+const char* env(const char* name);
+
 // The variables that decide; nullopt where one is unset or empty.
 struct SessionEnv {
     std::optional<std::string> sdl_videodriver;  // SDL_VIDEODRIVER: "x11", "wayland", ...

@@ -11,11 +11,6 @@
 namespace app {
 namespace {
 
-const char* env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
 // "the display :0", "the Wayland display wayland-0": what a failure to start names.
 std::string display_name(const char* driver) {
     if (driver != nullptr && std::string_view{driver} == "wayland") {

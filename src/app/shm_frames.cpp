@@ -23,18 +23,16 @@ namespace {
 using control::kClientHeight;
 using control::kClientWidth;
 
-constexpr int kWhole = 120;  // a scale of 1 in Wayland's fractional units
-
 std::runtime_error failure(const std::string& what) { return std::runtime_error{what + ": " + std::strerror(errno)}; }
 
 }  // namespace
 
 Density density_for(int scale_120ths) {
-    if (scale_120ths % kWhole == 0 || scale_120ths > 2 * kWhole) {
-        const int n = std::clamp(scale_120ths / kWhole, 1, 2);
+    if (scale_120ths % kWholeScale == 0 || scale_120ths > 2 * kWholeScale) {
+        const int n = std::clamp(scale_120ths / kWholeScale, 1, 2);
         return {n, n, kClientWidth * n, kClientHeight * n, false};
     }
-    const double s = static_cast<double>(scale_120ths) / kWhole;
+    const double s = static_cast<double>(scale_120ths) / kWholeScale;
     return {2, 1, static_cast<int>(std::lround(kClientWidth * s)), static_cast<int>(std::lround(kClientHeight * s)),
             true};
 }
@@ -82,11 +80,11 @@ void draw_client(int slot, FrameSource& source, const Density& density, std::uin
         return;
     }
     // The whole client area at scale 2, then made the buffer's size.
-    constexpr int kWidth = kClientWidth * 2, kHeight = kClientHeight * 2, kPitch = kWidth * 4;
-    std::vector<std::uint8_t> whole(static_cast<std::size_t>(kPitch) * kHeight);
-    draw_client_border(whole.data(), kPitch, 2);
-    source.decode_into(slot, anim::PixelOrder::BGRX, 2, display_area(whole.data(), kPitch, 2), kPitch);
-    resample(whole.data(), kWidth, kHeight, kPitch, pixels, density.width, density.height, pitch);
+    const Density twice = density_for(2 * kWholeScale);
+    const int twice_pitch = twice.width * 4;
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(twice_pitch) * twice.height);
+    draw_client(slot, source, twice, whole.data(), twice_pitch);
+    resample(whole.data(), twice.width, twice.height, twice_pitch, pixels, density.width, density.height, pitch);
 }
 
 void ShmFrames::make(int slot, FrameSource& source) {

@@ -17,6 +17,9 @@ struct wl_shm_pool;
 
 namespace app {
 
+// A scale of 1 in Wayland's fractional units: scales are given in 120ths.
+inline constexpr int kWholeScale = 120;
+
 // How the client area's pixels meet the compositor at a scale given in
 // 120ths (Wayland's fractional scales; 120 is 1, 240 is 2).
 struct Density {

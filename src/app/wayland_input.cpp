@@ -89,12 +89,7 @@ WaylandInput::~WaylandInput() {
     release_pointer();
     if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
     if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
-    if (seat_ != nullptr) {
-        if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION)
-            wl_seat_release(seat_);
-        else
-            wl_seat_destroy(seat_);
-    }
+    release_or_destroy<wl_seat, wl_seat_release, wl_seat_destroy>(seat_, WL_SEAT_RELEASE_SINCE_VERSION);
     if (xkb_ != nullptr) xkb_context_unref(xkb_);
 }
 

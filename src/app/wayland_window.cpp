@@ -26,7 +26,6 @@ namespace {
 using control::kClientHeight;
 using control::kClientWidth;
 
-constexpr int kWhole = 120;  // a scale of 1 in Wayland's fractional units
 constexpr int kDefaultRefreshMhz = 60'000;
 
 // The versions whose requests and events are used here: the compositor's 4
@@ -106,9 +105,7 @@ void WaylandWindow::global(wl_registry* registry, std::uint32_t name, const char
         outputs_.push_back(o);
     } else if (is == wl_seat_interface.name && !seat_) {
         seat_ = std::pair{name, version};
-        // A seat that comes once the window is there.
-        if (surface_ != nullptr)
-            input_ = std::make_unique<WaylandInput>(state_, registry, name, version, compositor_, surface_, shm_);
+        start_input();  // a seat that comes once the window is there
     }
 }
 
@@ -118,6 +115,12 @@ void WaylandWindow::global_remove(std::uint32_t name) {
     wl_output_destroy(gone->output);
     outputs_.erase(gone);
     scale_changed();
+}
+
+void WaylandWindow::start_input() {
+    if (seat_ && surface_ != nullptr && !input_)
+        input_ = std::make_unique<WaylandInput>(state_, registry_, seat_->first, seat_->second, compositor_, surface_,
+                                                shm_);
 }
 
 WaylandWindow::Output* WaylandWindow::output_of(wl_output* output) {
@@ -190,9 +193,7 @@ WaylandWindow::WaylandWindow(anim::AnimState& state) : state_{state} {
         wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
         viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
     }
-    if (seat_)
-        input_ = std::make_unique<WaylandInput>(state_, registry_, seat_->first, seat_->second, compositor_, surface_,
-                                                shm_);
+    start_input();
 
     // The title bar: the compositor's where it draws them (xdg-decoration),
     // else libdecor's plugin's.
@@ -245,16 +246,20 @@ void WaylandWindow::configure(libdecor_frame* frame, libdecor_configuration* con
 // ------------------------------------------------------------ the scale
 
 int WaylandWindow::wanted_scale() const {
-    if (user_scale_) return *user_scale_ * kWhole;
+    if (user_scale_) return *user_scale_ * kWholeScale;
     // A preferred scale said before the compositor has placed the window may
     // be a placeholder (KWin's 1): it counts from the first configure on.
     if (fractional_ != nullptr && preferred_120ths_ > 0 && configured_) return preferred_120ths_;
-    int on = 0, any = 1;
+    return std::max(largest(&Output::scale), 1) * kWholeScale;
+}
+
+int WaylandWindow::largest(int Output::*field) const {
+    int on = 0, any = 0;
     for (const Output& o : outputs_) {
-        any = std::max(any, o.scale);
-        if (o.has_surface) on = std::max(on, o.scale);
+        any = std::max(any, o.*field);
+        if (o.has_surface) on = std::max(on, o.*field);
     }
-    return (on > 0 ? on : any) * kWhole;
+    return on > 0 ? on : any;
 }
 
 void WaylandWindow::scale_changed() {
@@ -264,10 +269,9 @@ void WaylandWindow::scale_changed() {
 void WaylandWindow::remake() {
     rescale_ = false;
     const std::unique_ptr<ShmFrames> old = std::move(frames_);
-    frames_ = std::make_unique<ShmFrames>(shm_, density_for(wanted_scale()));
+    make_pool();
     for (int slot = 0; slot < anim::kFrameCount; ++slot)
         if (old->made(slot)) frames_->make(slot, *source_);
-    if (input_) input_->set_cursor_scale(frames_->density().frames);
     if (!mapped_) return;
     // The frame on screen again, in the new buffers (the old ones go with their pool).
     apply_density();
@@ -277,6 +281,11 @@ void WaylandWindow::remake() {
     frame_callback_ = nullptr;
     whole_damage_ = true;
     commit(shown);
+}
+
+void WaylandWindow::make_pool() {
+    frames_ = std::make_unique<ShmFrames>(shm_, density_for(wanted_scale()));
+    if (input_) input_->set_cursor_scale(frames_->density().frames);
 }
 
 void WaylandWindow::apply_density() {
@@ -295,8 +304,7 @@ void WaylandWindow::apply_density() {
 anim::Frame WaylandWindow::prepare(int slot, FrameSource& source) {
     source_ = &source;
     if (!frames_) {
-        frames_ = std::make_unique<ShmFrames>(shm_, density_for(wanted_scale()));
-        if (input_) input_->set_cursor_scale(frames_->density().frames);
+        make_pool();
         mark_startup("surface");
     } else if (rescale_) {
         remake();
@@ -373,12 +381,8 @@ void WaylandWindow::commit(int slot) {
 // ------------------------------------------------------------ events
 
 anim::Duration WaylandWindow::refresh() const {
-    int on = 0, any = 0;
-    for (const Output& o : outputs_) {
-        any = std::max(any, o.refresh_mhz);
-        if (o.has_surface) on = std::max(on, o.refresh_mhz);
-    }
-    const int mhz = on > 0 ? on : any > 0 ? any : kDefaultRefreshMhz;
+    const int largest_mhz = largest(&Output::refresh_mhz);
+    const int mhz = largest_mhz > 0 ? largest_mhz : kDefaultRefreshMhz;
     return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1000.0 / mhz));
 }
 

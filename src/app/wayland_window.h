@@ -65,6 +65,11 @@ private:
     void global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
     void global_remove(std::uint32_t name);
     Output* output_of(wl_output* output);
+    // Starts the input once the seat and the surface are both there.
+    void start_input();
+    // The largest `field` of the outputs the surface is on, else of all
+    // outputs (before it is on any); 0 where there are none.
+    int largest(int Output::*field) const;
     void configure(libdecor_frame* frame, libdecor_configuration* configuration);
 
     // The scale to draw at, in 120ths: the user's, else the compositor's
@@ -74,6 +79,8 @@ private:
     int wanted_scale() const;
     // Notes a change of wanted_scale() after the buffers were made.
     void scale_changed();
+    // A new, empty pool of buffers at the wanted scale, the cursor to match.
+    void make_pool();
     // Makes the buffers afresh at the wanted scale, with the frames made so far.
     void remake();
     void apply_density();

@@ -15,7 +15,7 @@ bool through_sdl([[maybe_unused]] WindowSystem system) {
 #endif
 }
 
-std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state) {
+std::unique_ptr<Window> open_window([[maybe_unused]] WindowSystem system, anim::AnimState& state) {
 #ifdef SHORTSTROKE_WAYLAND
     if (!through_sdl(system)) return std::make_unique<WaylandWindow>(state);
 #endif
