@@ -45,7 +45,16 @@ TEST(Window, FrameSitsInASunkenTwoToneBorder) {
     EXPECT_EQ(app.edge_differences(), 0) << "pixels off the sunken edge";
 }
 
-TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
+TEST(Window, ShowsFrameZeroBeforeTheOtherFramesLoad) {
+    App app;
+    // Loading held after frame 0: the first picture in the window must be it.
+    app.start_in(Phase::Loading);
+    const auto img = app.grab_area();
+    ASSERT_TRUE(img);
+    EXPECT_LT(App::frames(app.scale()).distance(*img, 0), 0.5);
+}
+
+TEST(Window, RunsForwardFromFrameZeroAtTheStartPace) {
     App app;
     app.launch();
     // From the window's appearance until the animation has gone through a few frames.
@@ -55,12 +64,16 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
         return seen >= 9;
     });
     note("after launch the screen showed (slot@seconds): " + r.describe());
-    // Anything before frame 0 is the blank window.
+    // Anything before the first frame is the blank window. Frame 0 is on
+    // screen only while the other seventeen load, a few milliseconds in which
+    // the X server is busy taking them in and may answer this test only
+    // after it (the test above holds the loading to see it).
     auto first = std::find_if(r.shown.begin(), r.shown.end(), [](const Shown& s) { return s.slot >= 0; });
     ASSERT_NE(first, r.shown.end());
-    EXPECT_EQ(first->slot, 0);
+    ASSERT_LE(first->slot, 1) << r.describe();
     const Seconds to_first = (r.start - app.child().started()) + first->first;
-    note("process start to frame 0 on screen: " + std::to_string(to_first.count() * 1000) + " ms");
+    note("process start to frame " + std::to_string(first->slot) + " on screen: " +
+         std::to_string(to_first.count() * 1000) + " ms");
 
     std::vector<const Shown*> frames;
     for (auto it = first; it != r.shown.end(); ++it)
@@ -72,7 +85,7 @@ TEST(Window, ShowsFrameZeroFirstThenRunsForwardAtTheStartPace) {
     for (std::size_t i = 1; i + 1 < frames.size(); ++i)
         holds.push_back((frames[i + 1]->first - frames[i]->first).count());
     std::vector<int> expected(slots.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = first->slot + static_cast<int>(i);
     EXPECT_EQ(slots, expected) << r.describe();
 
     // About 0.2 s a frame; wide bounds, the machine is shared.
