@@ -167,6 +167,17 @@ double Child::cpu_seconds() const {
     return sum;
 }
 
+long long Child::wake_ups() const {
+    long long sum = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid_) + "/task", ec}) {
+        std::ifstream f{task.path() / "status"};
+        for (std::string line; std::getline(f, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return sum;
+}
+
 long Child::memory_kb(const std::string& field) const {
     std::ifstream f{"/proc/" + std::to_string(pid_) + "/status"};
     for (std::string line; std::getline(f, line);)

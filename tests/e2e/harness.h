@@ -56,9 +56,11 @@ public:
     void signal(int sig);
     std::string stdout_text() const;
     std::string stderr_text() const;
-    // From /proc while it runs: the CPU seconds of all its threads, and a
-    // memory figure in kB ("VmRSS", "VmHWM"; -1 when not found).
+    // From /proc while it runs: the CPU seconds of all its threads, how
+    // often they have gone to sleep and been woken, and a memory figure in kB
+    // ("VmRSS", "VmHWM"; -1 when not found).
     double cpu_seconds() const;
+    long long wake_ups() const;
     long memory_kb(const std::string& field) const;
     // Once it has ended: its peak resident memory in kB (the kernel's
     // high-water mark, VmHWM while it ran); -1 before.

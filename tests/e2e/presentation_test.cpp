@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,18 +25,6 @@ long long written(pid_t pid) {
     return -1;
 }
 
-// How often the process's threads have gone to sleep and been woken.
-long long wake_ups(pid_t pid) {
-    long long sum = 0;
-    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task"}) {
-        std::ifstream status{task.path() / "status"};
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stoll(line.substr(line.find(':') + 1));
-    }
-    return sum;
-}
-
 bool maps_shared_image(pid_t pid) {
     std::ifstream maps{"/proc/" + std::to_string(pid) + "/maps"};
     std::string line;
@@ -52,10 +39,10 @@ TEST(X11Presentation, NoFrameCrossesTheConnectionPerShownFrame) {
     const pid_t pid = app.child().pid();
     // Two seconds at full pace: some 120 frames shown.
     const long long before = written(pid);
-    const long long woken_before = wake_ups(pid);
+    const long long woken_before = app.child().wake_ups();
     const int steps = app.record(Seconds{2}).forward_steps();
     const long long bytes = written(pid) - before;
-    const long long woken = wake_ups(pid) - woken_before;
+    const long long woken = app.child().wake_ups() - woken_before;
     ASSERT_GE(before, 0) << "no /proc/PID/io";
     ASSERT_GE(steps, 60) << "the animation is not at full pace";
     note(std::to_string(steps) + " frames shown, " + std::to_string(bytes) + " bytes written, " +
