@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/resample.h"
+#include "app/pixels/pixels.h"
 
 namespace {
 

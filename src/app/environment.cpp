@@ -1,10 +1,12 @@
 #include "app/environment.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "app/scale.h"
 
 namespace app {
 
@@ -15,16 +17,15 @@ const char* env(const char* name) {
 
 namespace {
 
-#ifndef _WIN32
-// True when the session offers a D-Bus: an address in the environment, or the
-// per-user socket the bus library looks for without one.
-bool session_bus_present() {
-    if (env("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-    const char* runtime = env("XDG_RUNTIME_DIR");
-    struct stat st {};
-    return runtime != nullptr && stat((std::string{runtime} + "/bus").c_str(), &st) == 0;
+std::optional<std::string> env_string(const char* name) {
+    if (const char* value = env(name)) return value;
+    return std::nullopt;
 }
-#endif
+
+int reported(const ScaleChoice& choice) {
+    for (const std::string& line : choice.warnings) std::fprintf(stderr, "shortstroke: %s\n", line.c_str());
+    return choice.scale;
+}
 
 }  // namespace
 
@@ -33,10 +34,9 @@ WindowSystem choose_window_system([[maybe_unused]] const SessionEnv& env) {
     return WindowSystem::Other;
 #else
     if (env.sdl_videodriver) {
-        // SDL takes the driver's name in any case.
+        // Taken in any case, as SDL takes it.
         if (strcasecmp(env.sdl_videodriver->c_str(), "x11") == 0) return WindowSystem::X11;
         if (strcasecmp(env.sdl_videodriver->c_str(), "wayland") == 0) return WindowSystem::Wayland;
-        return WindowSystem::Other;
     }
 #ifdef SHORTSTROKE_WAYLAND
     if (env.wayland_display && (env.session_type == "wayland" || !env.display)) return WindowSystem::Wayland;
@@ -48,45 +48,21 @@ WindowSystem choose_window_system([[maybe_unused]] const SessionEnv& env) {
 }
 
 WindowSystem choose_window_system() {
-    const auto get = [](const char* name) -> std::optional<std::string> {
-        if (const char* value = env(name)) return value;
-        return std::nullopt;
-    };
-    return choose_window_system(
-        {get("SDL_VIDEODRIVER"), get("WAYLAND_DISPLAY"), get("DISPLAY"), get("XDG_SESSION_TYPE")});
+    return choose_window_system({env_string("SDL_VIDEODRIVER"), env_string("WAYLAND_DISPLAY"), env_string("DISPLAY"),
+                                 env_string("XDG_SESSION_TYPE")});
 }
 
-const char* sdl_video_driver(WindowSystem system) {
-    switch (system) {
-    case WindowSystem::X11:
-        return "x11";
-    case WindowSystem::Wayland:
-        return "wayland";
-    default:
-        return nullptr;
-    }
+int desktop_scale(const std::function<std::optional<std::string>()>& xft_dpi) {
+    ScaleSources from{env_string("SHORTSTROKE_SCALE"), env_string("GDK_SCALE"), std::nullopt, std::nullopt};
+    if (choose_scale(from).source == ScaleSource::Default) from.xft_dpi = xft_dpi();
+    return reported(choose_scale(from));
 }
 
-void settle_environment([[maybe_unused]] WindowSystem system) {
-    // The session bus and X's input method are Unix matters.
-#ifndef _WIN32
-    // SDL asks the session bus about input methods and the screen saver. With
-    // no bus the bus library would autolaunch one: a fork and exec at every
-    // start (a daemon left behind where dbus-launch is installed), and a leak
-    // in its failure path. An address that connects nowhere spares all that.
-    if (!session_bus_present()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    // SDL opens X's input method in the locale the environment names. Under a
-    // UTF-8 locale that reads the whole compose table: a quarter of the
-    // start-up CPU and 0.4 MB kept. Every key the program answers to is plain
-    // ASCII, which the C locale types just as well, and nothing else here
-    // depends on the locale.
-    setenv("LC_ALL", "C", 1);
-    // X's input method would also parse the locale's whole table of compose
-    // sequences, none of which types a key the program answers to: most of the
-    // input method's start-up time. (xkbcommon, on Wayland, cannot take
-    // /dev/null for an empty table.)
-    if (system == WindowSystem::X11) setenv("XCOMPOSEFILE", "/dev/null", 1);
-#endif
+std::optional<int> user_scale() {
+    const ScaleChoice choice = choose_scale({env_string("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
+    reported(choice);
+    if (choice.source != ScaleSource::User) return std::nullopt;
+    return choice.scale;
 }
 
 }  // namespace app

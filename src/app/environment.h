@@ -1,7 +1,9 @@
 #pragma once
-// The process environment: the window system it offers, and every variable
-// the program sets for itself, settled once before any thread starts.
+// What the process environment says: the window system to open the window
+// on, and the scale the user or the desktop asks for. Every variable the
+// program reads is read here (docs/shortstroke.1 lists them).
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,8 +13,8 @@ namespace app {
 enum class WindowSystem {
     X11,
     Wayland,
-    Other,    // a driver SDL_VIDEODRIVER names besides those two (the tests' offscreen one); Windows' own
-    Nothing,  // nothing to open it on: neither DISPLAY nor WAYLAND_DISPLAY set, and no driver named
+    Other,    // the platform's own (Windows)
+    Nothing,  // nothing to open it on: neither DISPLAY nor WAYLAND_DISPLAY set
 };
 
 // The value of environment variable `name`; nullptr where it is unset or empty.
@@ -26,26 +28,27 @@ struct SessionEnv {
     std::optional<std::string> session_type;     // XDG_SESSION_TYPE: "wayland", "x11", ...
 };
 
-// SDL_VIDEODRIVER's choice where set (x11, wayland; any other driver is
-// SDL's). Else Wayland where the session is a Wayland one (WAYLAND_DISPLAY
-// set, and XDG_SESSION_TYPE=wayland or no DISPLAY): its X server is Xwayland,
-// which would draw the window once more on its way to the compositor and
-// blow it up on a dense screen. Else X11 where DISPLAY is set, else Wayland
-// where WAYLAND_DISPLAY is. A build without the program's own Wayland window
+// SDL_VIDEODRIVER's choice where it names x11 or wayland, as for the SDL
+// programs of the desktop (any other value is left alone). Else Wayland where
+// the session is a Wayland one (WAYLAND_DISPLAY set, and
+// XDG_SESSION_TYPE=wayland or no DISPLAY): its X server is Xwayland, which
+// would draw the window once more on its way to the compositor and blow it up
+// on a dense screen. Else X11 where DISPLAY is set, else Wayland where
+// WAYLAND_DISPLAY is. A build without the program's own Wayland window
 // prefers X11 wherever DISPLAY is set. On Windows, its own window system.
 WindowSystem choose_window_system(const SessionEnv& env);
 
 // The same from the process's environment.
 WindowSystem choose_window_system();
 
-// SDL's name for the video driver of X11 and Wayland; nullptr for the others.
-const char* sdl_video_driver(WindowSystem system);
+// The scale a window on X11 is drawn at: SHORTSTROKE_SCALE, else GDK_SCALE,
+// else what `xft_dpi` reads off the desktop (asked only when nothing before
+// it decides). A bad value of a variable is one line on stderr.
+int desktop_scale(const std::function<std::optional<std::string>()>& xft_dpi);
 
-// Sets every environment variable the program changes, for a window on
-// `system`. To be called first thing in main(), before any thread starts:
-// glibc's setenv() may move the environment's array while another thread
-// reads it (the decoding of frame 0 starts with TurboJPEG's own getenv()).
-// Nothing else in the program writes the environment.
-void settle_environment(WindowSystem system);
+// SHORTSTROKE_SCALE where it is set to a valid scale, for a window system
+// whose own scale it overrides (Wayland's output scale); a bad value is one
+// line on stderr.
+std::optional<int> user_scale();
 
 }  // namespace app

@@ -1,24 +1,22 @@
 // shortstroke: an animated two-piston mechanism, driven from the keyboard and the pointer.
 
+#ifdef _WIN32
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-
-#ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include "app/sdl/video.h"
 #endif
 
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/environment.h"
 #include "app/program.h"
-#include "app/sdl.h"
 #include "app/startup_trace.h"
-#include "app/window.h"
 
 namespace {
 
@@ -52,21 +50,18 @@ void show(const std::string& out, const std::string& err) {
 
 int main(int argc, char* argv[]) {
     app::mark_startup("main");
-    // Before any thread starts (the decoding of frame 0, below): a change to
-    // the environment while another thread reads it is undefined behaviour.
-    const app::WindowSystem window_system = app::choose_window_system();
-    app::settle_environment(window_system);
     const app::CommandLine cl = app::parse_command_line({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!cl.run) {
         show(cl.out, cl.err);
         return cl.status;
     }
-    SDL_SetMainReady();
     try {
+        const app::WindowSystem window_system = app::choose_window_system();
         app::FrameSource frames;
-        // SDL only where it shows the window: the program's own Wayland window needs none of it.
-        std::optional<app::SdlVideo> video;
-        if (app::through_sdl(window_system)) video.emplace(window_system);
+#ifdef _WIN32
+        SDL_SetMainReady();
+        app::SdlVideo video;
+#endif
         app::Program program{window_system, &frames};
         program.run();
         return 0;

@@ -1,25 +1,34 @@
 #include "app/window.h"
 
-#include "app/desktop_window.h"
+#include <stdexcept>
+
+#ifdef _WIN32
+#include "app/sdl/sdl.h"
+#else
+#include "app/x11/x11.h"
+#endif
 #ifdef SHORTSTROKE_WAYLAND
-#include "app/wayland_window.h"
+#include "app/wayland/wayland.h"
 #endif
 
 namespace app {
 
-bool through_sdl([[maybe_unused]] WindowSystem system) {
-#ifdef SHORTSTROKE_WAYLAND
-    return system != WindowSystem::Wayland;
+std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state) {
+    switch (system) {
+#ifdef _WIN32
+    case WindowSystem::Other:
+        return open_sdl_window(state);
 #else
-    return true;
+    case WindowSystem::X11:
+        return open_x11_window(state);
 #endif
-}
-
-std::unique_ptr<Window> open_window([[maybe_unused]] WindowSystem system, anim::AnimState& state) {
 #ifdef SHORTSTROKE_WAYLAND
-    if (!through_sdl(system)) return std::make_unique<WaylandWindow>(state);
+    case WindowSystem::Wayland:
+        return open_wayland_window(state);
 #endif
-    return std::make_unique<DesktopWindow>(state);
+    default:
+        throw std::runtime_error{"cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    }
 }
 
 }  // namespace app

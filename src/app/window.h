@@ -24,13 +24,9 @@ public:
     virtual anim::Frame prepare(int slot, FrameSource& source) = 0;
 };
 
-// Opens the window on `system`: Wayland's a client of the program's own, any
-// other through SDL, whose video must be running. Its input writes `state`.
-// Throws std::runtime_error naming what failed.
+// Opens the window on `system`, a client of the program's own (x11/,
+// wayland/; on Windows through SDL, whose video must be running). Its input
+// writes `state`. Throws std::runtime_error naming what failed.
 std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state);
-
-// Whether the window on `system` goes through SDL: all but Wayland, where the
-// build has the program's own Wayland window.
-bool through_sdl(WindowSystem system);
 
 }  // namespace app

@@ -63,26 +63,38 @@ Outcome AreaInput::character(std::uint32_t code) {
     return key_press(state_, static_cast<int>(code));
 }
 
+bool PointerTrack::move(int x, int y) {
+    if (x == last_x && y == last_y) return false;
+    last_x = x;
+    last_y = y;
+    return held != 0 || over_frame(x, y);
+}
+
+bool PointerTrack::press(int button, int x, int y) {
+    if (!over_frame(x, y)) return false;
+    held |= bit(button);
+    return true;
+}
+
+bool PointerTrack::release(int button, int x, int y) {
+    const bool pressed_here = (held & bit(button)) != 0;
+    held &= ~bit(button);
+    return pressed_here && over_frame(x, y);
+}
+
 void AreaInput::motion(int x, int y) {
-    if (x == last_x_ && y == last_y_) return;
-    last_x_ = x;
-    last_y_ = y;
-    if (held_ == 0 && !over_frame(x, y)) return;
-    mouse_move(state_, to_units(from_area(x, kAreaX), from_area(y, kAreaY)));
+    if (pointer_.move(x, y)) mouse_move(state_, to_units(from_area(x, kAreaX), from_area(y, kAreaY)));
 }
 
 Outcome AreaInput::button_down(int button, int x, int y, int clicks) {
-    if (!over_frame(x, y)) return Outcome::Continue;
-    held_ |= bit(button);
+    if (!pointer_.press(button, x, y)) return Outcome::Continue;
     // The second press of a double-click; its first press and release have clicked already.
     if (clicks == 2) return Outcome::End;
     return Outcome::Continue;
 }
 
 void AreaInput::button_up(int button, int x, int y) {
-    const bool pressed_here = (held_ & bit(button)) != 0;
-    held_ &= ~bit(button);
-    if (pressed_here && over_frame(x, y)) click(state_);
+    if (pointer_.release(button, x, y)) click(state_);
 }
 
 }  // namespace control

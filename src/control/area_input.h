@@ -12,6 +12,27 @@
 
 namespace control {
 
+// What the display area remembers of the pointer from one event to the next,
+// and which events reach a handler by it. The motion fold (motion_fold.h)
+// runs a copy of it ahead over a batch of events.
+struct PointerTrack {
+    // Buttons pressed over the frame and not yet released: while any is held,
+    // the pointer is captured and movements anywhere are reported.
+    std::uint32_t held = 0;
+    // Where the last pointer movement was. A captured pointer is reported
+    // again at the same place when it leaves and re-enters the window; that
+    // is no movement.
+    int last_x = INT_MIN;
+    int last_y = INT_MIN;
+
+    // A movement to (x, y), in window coordinates: whether it reaches the handler.
+    bool move(int x, int y);
+    // A press of `button` at (x, y): whether it was over the frame (it is then held).
+    bool press(int button, int x, int y);
+    // A release: whether it makes a click (pressed over the frame, released over it).
+    bool release(int button, int x, int y);
+};
+
 class AreaInput {
 public:
     explicit AreaInput(anim::AnimState& state) : state_(state) {}
@@ -27,16 +48,11 @@ public:
     Outcome button_down(int button, int x, int y, int clicks);
     void button_up(int button, int x, int y);
 
+    const PointerTrack& pointer() const { return pointer_; }
+
 private:
     anim::AnimState& state_;
-    // Buttons pressed over the frame and not yet released: while any is held,
-    // the pointer is captured and movements anywhere are reported.
-    std::uint32_t held_ = 0;
-    // Where the last pointer movement was. A captured pointer is reported
-    // again at the same place when it leaves and re-enters the window; that
-    // is no movement.
-    int last_x_ = INT_MIN;
-    int last_y_ = INT_MIN;
+    PointerTrack pointer_;
 };
 
 }  // namespace control

@@ -10,7 +10,7 @@ int ClickCount::press(int button, int x, int y, std::uint32_t time_ms) {
     const std::uint32_t since = time_ms - time_;
     // Distances in 64 bits: a captured pointer may report any int, far off the window.
     const auto near = [](int a, int b) { return std::llabs(static_cast<long long>(a) - b) <= kDoubleClickRadius; };
-    const bool again = count_ > 0 && button == button_ && since <= kDoubleClickMs && near(x, x_) && near(y, y_);
+    const bool again = count_ > 0 && button == button_ && since <= interval_ && near(x, x_) && near(y, y_);
     count_ = again ? count_ + 1 : 1;
     button_ = button;
     x_ = x;

@@ -8,7 +8,7 @@
 
 #include "anim/frames.h"
 #include "anim/stored_frames.h"
-#include "app/desktop_window.h"
+#include "app/sdl/window.h"
 #include "app/program.h"
 #include "control/layout.h"
 #include "sunken_edge.h"

@@ -30,11 +30,11 @@ TEST(WindowSystem, WaylandInAWaylandSessionElseX11) {
         {"both in an X11 session", {none, "wayland-0", ":0", "x11"}, WindowSystem::X11},
         {"both, no session type", {none, "wayland-0", ":0", none}, WindowSystem::X11},
         {"an X11 session with no WAYLAND_DISPLAY", {none, none, ":0", "wayland"}, WindowSystem::X11},
-        // SDL_VIDEODRIVER decides where it is set, in any case.
+        // SDL_VIDEODRIVER decides where it names x11 or wayland, in any case.
         {"x11 asked for in a Wayland session", {"x11", "wayland-0", ":0", "wayland"}, WindowSystem::X11},
         {"X11 asked for", {"X11", "wayland-0", none, "wayland"}, WindowSystem::X11},
         {"wayland asked for in an X11 session", {"wayland", "wayland-0", ":0", "x11"}, WindowSystem::Wayland},
-        {"SDL's offscreen driver", {"offscreen", "wayland-0", none, "wayland"}, WindowSystem::Other},
+        {"another SDL driver is no choice", {"offscreen", "wayland-0", ":0", "x11"}, WindowSystem::X11},
         {"no display", {none, none, none, none}, WindowSystem::Nothing},
     };
     for (const auto& c : cases) {

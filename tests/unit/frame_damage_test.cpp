@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/frame_damage.h"
+#include "app/pixels/pixels.h"
 
 namespace {
 

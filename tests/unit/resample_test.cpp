@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "app/resample.h"
+#include "app/pixels/pixels.h"
 
 namespace {
 

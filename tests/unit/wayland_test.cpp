@@ -12,9 +12,10 @@
 
 #include "anim/frames.h"
 #include "app/frame_source.h"
-#include "app/key_repeat.h"
-#include "app/shm_frames.h"
-#include "app/wayland_input.h"
+#include "app/keys.h"
+#include "app/wayland/key_repeat.h"
+#include "app/wayland/shm_frames.h"
+#include "app/wayland/input.h"
 #include "control/handlers.h"
 
 namespace {

@@ -1,0 +1,448 @@
+#include "app/wayland/window.h"
+
+#include "app/wayland/wayland.h"
+
+#include <libdecor.h>
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/environment.h"
+#include "app/startup_trace.h"
+#include "control/layout.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+
+namespace app {
+namespace {
+
+using control::kClientHeight;
+using control::kClientWidth;
+
+constexpr int kDefaultRefreshMhz = 60'000;
+
+// The versions whose requests and events are used here: the compositor's 4
+// damages in buffer pixels; the output's 2 tells the scale.
+constexpr std::uint32_t kCompositorVersion = 4;
+constexpr std::uint32_t kOutputVersion = 2;
+
+template <class T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface, std::uint32_t version,
+        std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(version, wanted)));
+}
+
+timespec to_timespec(anim::Duration d) {
+    const auto ns = std::max<anim::Duration::rep>(d.count(), 0);
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// What libdecor reports (it tells no window): a compositor it cannot make a
+// toplevel on. One window per process.
+std::string decor_error;
+
+libdecor_interface decor_interface = [] {
+    libdecor_interface i{};  // its reserved entries empty
+    i.error = [](libdecor*, libdecor_error, const char* message) { decor_error = message; };
+    return i;
+}();
+
+}  // namespace
+
+// ------------------------------------------------------------ globals
+
+const wl_registry_listener WaylandWindow::kRegistryListener = {
+    .global =
+        [](void* self, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+            static_cast<WaylandWindow*>(self)->global(registry, name, interface, version);
+        },
+    .global_remove = [](void* self, wl_registry*,
+                        std::uint32_t name) { static_cast<WaylandWindow*>(self)->global_remove(name); },
+};
+
+const wl_output_listener WaylandWindow::kOutputListener = {
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+                   const char*, std::int32_t) {},
+    .mode =
+        [](void* self, wl_output* output, std::uint32_t flags, std::int32_t, std::int32_t, std::int32_t refresh) {
+            Output* o = static_cast<WaylandWindow*>(self)->output_of(output);
+            if (o != nullptr && (flags & WL_OUTPUT_MODE_CURRENT) != 0) o->refresh_mhz = refresh;
+        },
+    .done = [](void*, wl_output*) {},
+    .scale =
+        [](void* self, wl_output* output, std::int32_t factor) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            if (Output* o = window.output_of(output)) o->scale = std::max(factor, 1);
+            window.scale_changed();
+        },
+    .name = [](void*, wl_output*, const char*) {},
+    .description = [](void*, wl_output*, const char*) {},
+};
+
+void WaylandWindow::global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+    const std::string_view is{interface};
+    if (is == wl_compositor_interface.name && compositor_ == nullptr) {
+        compositor_ = bind<wl_compositor>(registry, name, wl_compositor_interface, version, kCompositorVersion);
+    } else if (is == wl_shm_interface.name && shm_ == nullptr) {
+        shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (is == wp_fractional_scale_manager_v1_interface.name && fractional_manager_ == nullptr) {
+        fractional_manager_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is == wp_viewporter_interface.name && viewporter_ == nullptr) {
+        viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (is == wl_output_interface.name) {
+        Output o;
+        o.output = bind<wl_output>(registry, name, wl_output_interface, version, kOutputVersion);
+        o.name = name;
+        wl_output_add_listener(o.output, &kOutputListener, this);
+        outputs_.push_back(o);
+    } else if (is == wl_seat_interface.name && !seat_) {
+        seat_ = std::pair{name, version};
+        start_input();  // a seat that comes once the window is there
+    }
+}
+
+void WaylandWindow::global_remove(std::uint32_t name) {
+    const auto gone = std::find_if(outputs_.begin(), outputs_.end(), [&](const Output& o) { return o.name == name; });
+    if (gone == outputs_.end()) return;
+    wl_output_destroy(gone->output);
+    outputs_.erase(gone);
+    scale_changed();
+}
+
+void WaylandWindow::start_input() {
+    if (seat_ && surface_ != nullptr && !input_)
+        input_ = std::make_unique<WaylandInput>(state_, registry_, seat_->first, seat_->second, compositor_, surface_,
+                                                shm_);
+}
+
+WaylandWindow::Output* WaylandWindow::output_of(wl_output* output) {
+    for (Output& o : outputs_)
+        if (o.output == output) return &o;
+    return nullptr;  // another binding of it (the decoration's, say)
+}
+
+// ------------------------------------------------------------ the window
+
+const wl_surface_listener WaylandWindow::kSurfaceListener = {
+    .enter =
+        [](void* self, wl_surface*, wl_output* output) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            if (Output* o = window.output_of(output)) o->has_surface = true;
+            window.scale_changed();
+        },
+    .leave =
+        [](void* self, wl_surface*, wl_output* output) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            if (Output* o = window.output_of(output)) o->has_surface = false;
+            window.scale_changed();
+        },
+};
+
+const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {
+    .preferred_scale =
+        [](void* self, wp_fractional_scale_v1*, std::uint32_t scale) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            window.preferred_120ths_ = static_cast<int>(scale);
+            window.scale_changed();
+        },
+};
+
+libdecor_frame_interface WaylandWindow::kDecorFrameInterface = [] {
+    libdecor_frame_interface i{};  // its reserved entries empty
+    i.configure = [](libdecor_frame* frame, libdecor_configuration* configuration, void* self) {
+        static_cast<WaylandWindow*>(self)->configure(frame, configuration);
+    };
+    i.close = [](libdecor_frame*, void* self) { static_cast<WaylandWindow*>(self)->closed_ = true; };
+    // The decoration's subsurfaces take effect with the window's own commit.
+    i.commit = [](libdecor_frame*, void* self) {
+        auto& window = *static_cast<WaylandWindow*>(self);
+        if (window.mapped_) wl_surface_commit(window.surface_);
+    };
+    i.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return i;
+}();
+
+WaylandWindow::WaylandWindow(anim::AnimState& state) : state_{state} {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    display_name_ = name != nullptr && *name != '\0' ? name : "wayland-0";
+    display_ = wl_display_connect(nullptr);
+    if (display_ == nullptr)
+        throw std::runtime_error{"cannot open the Wayland display " + display_name_ + ": " + std::strerror(errno)};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &kRegistryListener, this);
+    // The globals, then what the outputs say of themselves.
+    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) lost();
+    if (compositor_ == nullptr || shm_ == nullptr)
+        throw std::runtime_error{"the Wayland display " + display_name_ + " offers no " +
+                                 (compositor_ == nullptr ? "wl_compositor" : "wl_shm")};
+    mark_startup("video");
+    user_scale_ = app::user_scale();
+
+    surface_ = wl_compositor_create_surface(compositor_);
+    wl_surface_add_listener(surface_, &kSurfaceListener, this);
+    if (fractional_manager_ != nullptr && viewporter_ != nullptr) {
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
+        viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+    }
+    start_input();
+
+    // The title bar: the compositor's where it draws them (xdg-decoration),
+    // else libdecor's plugin's.
+    decor_error.clear();
+    decor_ = libdecor_new(display_, &decor_interface);
+    frame_ = decor_ != nullptr ? libdecor_decorate(decor_, surface_, &kDecorFrameInterface, this) : nullptr;
+    if (frame_ == nullptr || !decor_error.empty())
+        throw std::runtime_error{"cannot make a window on the Wayland display " + display_name_ +
+                                 (decor_error.empty() ? "" : ": " + decor_error)};
+    libdecor_frame_set_title(frame_, control::kCaption);
+    libdecor_frame_set_app_id(frame_, "shortstroke");
+    // Its one size, which nothing changes.
+    libdecor_frame_set_min_content_size(frame_, kClientWidth, kClientHeight);
+    libdecor_frame_set_max_content_size(frame_, kClientWidth, kClientHeight);
+    libdecor_frame_unset_capabilities(
+        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+    mark_startup("window");
+}
+
+WaylandWindow::~WaylandWindow() {
+    input_.reset();
+    frames_.reset();
+    if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
+    if (frame_ != nullptr) libdecor_frame_unref(frame_);
+    if (decor_ != nullptr) libdecor_unref(decor_);
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
+    if (surface_ != nullptr) wl_surface_destroy(surface_);
+    for (const Output& o : outputs_) wl_output_destroy(o.output);
+    if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
+    if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
+    if (shm_ != nullptr) wl_shm_destroy(shm_);
+    if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+    if (registry_ != nullptr) wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandWindow::configure(libdecor_frame* frame, libdecor_configuration* configuration) {
+    // Whatever size the compositor suggests, the window keeps its own.
+    libdecor_state* state = libdecor_state_new(kClientWidth, kClientHeight);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+    configured_ = true;
+    scale_changed();
+    // The acknowledgement takes effect with the next commit: at once, in case
+    // the animation is stopped and makes none.
+    if (mapped_) wl_surface_commit(surface_);
+}
+
+// ------------------------------------------------------------ the scale
+
+int WaylandWindow::wanted_scale() const {
+    if (user_scale_) return *user_scale_ * kWholeScale;
+    // A preferred scale said before the compositor has placed the window may
+    // be a placeholder (KWin's 1): it counts from the first configure on.
+    if (fractional_ != nullptr && preferred_120ths_ > 0 && configured_) return preferred_120ths_;
+    return std::max(largest(&Output::scale), 1) * kWholeScale;
+}
+
+int WaylandWindow::largest(int Output::*field) const {
+    int on = 0, any = 0;
+    for (const Output& o : outputs_) {
+        any = std::max(any, o.*field);
+        if (o.has_surface) on = std::max(on, o.*field);
+    }
+    return on > 0 ? on : any;
+}
+
+void WaylandWindow::scale_changed() {
+    if (frames_ && density_for(wanted_scale()) != frames_->density()) rescale_ = true;
+}
+
+void WaylandWindow::remake() {
+    rescale_ = false;
+    const std::unique_ptr<ShmFrames> old = std::move(frames_);
+    make_pool();
+    for (int slot = 0; slot < anim::kFrameCount; ++slot)
+        if (old->made(slot)) frames_->make(slot, *source_);
+    if (!mapped_) return;
+    // The frame on screen again, in the new buffers (the old ones go with their pool).
+    apply_density();
+    const int shown = pending_ >= 0 ? pending_ : committed_;
+    pending_ = -1;
+    if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
+    frame_callback_ = nullptr;
+    whole_damage_ = true;
+    commit(shown);
+}
+
+void WaylandWindow::make_pool() {
+    frames_ = std::make_unique<ShmFrames>(shm_, density_for(wanted_scale()));
+    if (input_) input_->set_cursor_scale(frames_->density().frames);
+}
+
+void WaylandWindow::apply_density() {
+    const Density& d = frames_->density();
+    wl_surface_set_buffer_scale(surface_, d.buffer_scale);
+    if (viewport_ != nullptr) {
+        if (d.viewport)
+            wp_viewport_set_destination(viewport_, kClientWidth, kClientHeight);
+        else
+            wp_viewport_set_destination(viewport_, -1, -1);
+    }
+}
+
+// ------------------------------------------------------------ frames
+
+anim::Frame WaylandWindow::prepare(int slot, FrameSource& source) {
+    source_ = &source;
+    if (!frames_) {
+        make_pool();
+        mark_startup("surface");
+    } else if (rescale_) {
+        remake();
+    }
+    frames_->make(slot, source);
+    anim::Frame frame;
+    frame.order = anim::PixelOrder::BGRX;
+    frame.width = anim::kFrameWidth * frames_->density().frames;
+    frame.height = anim::kFrameHeight * frames_->density().frames;
+    frame.slot = slot;
+    return frame;
+}
+
+const wl_callback_listener WaylandWindow::kFrameListener = {
+    .done =
+        [](void* self, wl_callback* callback, std::uint32_t) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            wl_callback_destroy(callback);
+            window.frame_callback_ = nullptr;
+            const int next = window.pending_;
+            window.pending_ = -1;
+            if (next >= 0) window.commit(next);
+        },
+};
+
+void WaylandWindow::show(const anim::Frame& frame) {
+    if (ending()) return;
+    if (!mapped_) return map(frame.slot);
+    if (rescale_) remake();
+    // The compositor has not yet shown the last commit: this frame goes in
+    // when it has, in place of any other waiting (never more than one queued).
+    if (frame_callback_ != nullptr) {
+        pending_ = frame.slot == committed_ ? -1 : frame.slot;
+        return;
+    }
+    if (frame.slot != committed_) commit(frame.slot);
+}
+
+void WaylandWindow::map(int slot) {
+    // The window appears with its first frame: mapped, and the frame
+    // committed as soon as the compositor has configured it.
+    libdecor_frame_map(frame_);
+    while (!configured_ && !ending()) dispatch(std::nullopt);
+    if (ending()) return;
+    mark_startup("mapped");
+    // At the scale the compositor now says, if it differs from the outputs'.
+    if (rescale_) remake();
+    mapped_ = true;
+    apply_density();
+    commit(slot);
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
+    mark_startup("presented");
+}
+
+void WaylandWindow::commit(int slot) {
+    wl_surface_attach(surface_, frames_->buffer(slot), 0, 0);
+    if (wl_surface_get_version(surface_) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    } else if (whole_damage_) {
+        wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        // Only what differs from the buffer on screen: the compositor
+        // repaints that alone, about half of the window.
+        for (const PixelRect& r : frames_->changed(committed_, slot))
+            wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+    }
+    whole_damage_ = false;
+    frame_callback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_callback_, &kFrameListener, this);
+    wl_surface_commit(surface_);
+    committed_ = slot;
+}
+
+// ------------------------------------------------------------ events
+
+anim::Duration WaylandWindow::refresh() const {
+    const int largest_mhz = largest(&Output::refresh_mhz);
+    const int mhz = largest_mhz > 0 ? largest_mhz : kDefaultRefreshMhz;
+    return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1000.0 / mhz));
+}
+
+bool WaylandWindow::ending() const { return closed_ || signals_.caught() || (input_ && input_->ending()); }
+
+bool WaylandWindow::pump() {
+    if (ending()) return false;
+    dispatch(anim::Duration::zero());
+    return !ending();
+}
+
+bool WaylandWindow::wait(anim::Duration limit) {
+    if (ending()) return false;
+    dispatch(limit);
+    return !ending();
+}
+
+void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
+    // Events already read (by a roundtrip, say) first; then what was queued goes out.
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) lost();
+    bool unsent = false;
+    if (wl_display_flush(display_) < 0) {
+        unsent = errno == EAGAIN;  // the socket is full: sent once it takes more
+        if (!unsent) {
+            wl_display_cancel_read(display_);
+            lost();
+        }
+    }
+    // A held key's next repeat ends the wait as well.
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto repeat = input_ ? input_->repeat_due() : std::nullopt) {
+        const anim::Duration until = std::max<anim::Duration>(*repeat - now, anim::Duration::zero());
+        timeout = timeout ? std::min(*timeout, until) : until;
+    }
+    pollfd fds[] = {{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+                    {signals_.fd(), POLLIN, 0}};
+    const timespec limit = to_timespec(timeout.value_or(anim::Duration::zero()));
+    const int ready = ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        if (wl_display_read_events(display_) < 0) lost();
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0) lost();
+    if (input_) input_->repeat_keys();
+    if (!decor_error.empty()) throw std::runtime_error{"the Wayland display " + display_name_ + ": " + decor_error};
+    // What the events made (a frame committed on a frame callback) goes out now.
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
+}
+
+void WaylandWindow::lost() const {
+    std::fprintf(stderr, "shortstroke: lost the connection to the Wayland display %s\n", display_name_.c_str());
+    std::fflush(stderr);
+    // Nothing can be drawn or cleaned up through a failed connection, as on X11.
+    std::_Exit(1);
+}
+
+std::unique_ptr<Window> open_wayland_window(anim::AnimState& state) { return std::make_unique<WaylandWindow>(state); }
+
+}  // namespace app
