@@ -201,8 +201,12 @@ TEST_P(Minimise, RestoredShowsTheCurrentFrame) {
     const int first = r.shown.back().slot;
     ASSERT_GE(first, 0) << r.describe();
     if (GetParam().running) {
-        // The animation went on unseen: well past the frame it was minimised on.
-        EXPECT_GE(cycle_step(before, first), 3) << "minimised on " << before << ", restored " << r.describe();
+        // Nothing ran unseen: it goes on from about where it was minimised,
+        // and at once.
+        EXPECT_LE(cycle_step(before, first), 2) << "minimised on " << before << ", restored " << r.describe();
+        EXPECT_GE(cycle_step(before, first), 0) << "minimised on " << before << ", restored " << r.describe();
+        const Recording on = app.record(Seconds{1.0});
+        EXPECT_GE(on.forward_steps(), 2) << "not moving again after it was restored: " << on.describe();
     } else {
         EXPECT_EQ(first, before) << r.describe();
         EXPECT_EQ(app.settle(Seconds{0.7}, Seconds{3}), before);
@@ -211,6 +215,33 @@ TEST_P(Minimise, RestoredShowsTheCurrentFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Minimise, testing::Values(Minimised{"Running", true}, Minimised{"Stopped", false}),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// Nobody sees a minimised window: at full pace it shows nothing and sleeps
+// until it is restored, then runs on at once.
+TEST(DesktopMinimised, SleepsAtFullPaceAndRunsOnOnceRestored) {
+    App app{Desktop::Openbox};
+    app.start_in(Phase::FullPace);
+    const auto id = id_of(app);
+    app.xdo({"windowminimize", id});
+    for (const auto until = Clock::now() + Seconds{5}; app.x().info(app.window())->viewable;)
+        ASSERT_LT(Clock::now(), until) << "the window was not minimised";
+    std::this_thread::sleep_for(Seconds{0.3});
+    const long long woken_before = app.child().wake_ups();
+    const double cpu_before = app.child().cpu_seconds();
+    std::this_thread::sleep_for(Seconds{3});
+    const long long woken = app.child().wake_ups() - woken_before;
+    const double cpu = app.child().cpu_seconds() - cpu_before;
+    note("minimised at full pace: " + std::to_string(woken) + " wake-ups and " + std::to_string(cpu) +
+         " s of CPU in 3 s");
+    ASSERT_EQ(app.ended(), "");
+    EXPECT_LE(woken, 6) << "woken more than twice a second while minimised";
+
+    app.xdo({"windowactivate", id});
+    for (const auto until = Clock::now() + Seconds{5}; !app.x().info(app.window())->viewable;)
+        ASSERT_LT(Clock::now(), until) << "the window was not restored";
+    const Recording r = app.record(Seconds{1.0});
+    EXPECT_GE(r.forward_steps(), 3) << "not at full pace within a second of being restored: " << r.describe();
+}
 
 // ------------------------------------------------------------ the window manager
 

@@ -1,11 +1,14 @@
 // Preloaded into the program (LD_PRELOAD) by environment_test.cpp: writes one
-// line per thread started ("thread") and per change of the environment
-// ("setenv NAME", "unsetenv NAME", "putenv NAME=VALUE", "clearenv"), in the
-// order they happen, to the file SHORTSTROKE_ENV_LOG names. Plain C, so that
-// it brings no second C++ runtime into the program.
+// line per thread started ("thread"), per change of the environment
+// ("setenv NAME", "unsetenv NAME", "putenv NAME=VALUE", "clearenv") and per
+// variable the program's own code reads ("getenv NAME": not the libraries'),
+// in the order they happen, to the file SHORTSTROKE_ENV_LOG names. Plain C,
+// so that it brings no second C++ runtime into the program.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <link.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -27,6 +30,39 @@ static void note(const char* what, const char* name) {
     if (n < 0) return;
     if ((size_t)n >= sizeof line) n = sizeof line - 1, line[n - 1] = '\n';
     if (write(log_fd, line, (size_t)n) < 0) log_fd = -1;
+}
+
+// Whether `address` lies in the program's own file, the first object loaded.
+struct place {
+    uintptr_t address;
+    int inside;
+};
+static int in_first_object(struct dl_phdr_info* info, size_t size, void* data) {
+    (void)size;
+    struct place* p = data;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)* h = &info->dlpi_phdr[i];
+        const uintptr_t start = info->dlpi_addr + h->p_vaddr;
+        if (h->p_type == PT_LOAD && p->address >= start && p->address < start + h->p_memsz) p->inside = 1;
+    }
+    return 1;  // the first object only
+}
+static int from_the_program(const void* caller) {
+    struct place p = {(uintptr_t)caller, 0};
+    dl_iterate_phdr(in_first_object, &p);
+    return p.inside;
+}
+
+char* getenv(const char* name) {
+    char* (*real)(const char*) = dlsym(RTLD_NEXT, "getenv");
+    if (log_fd >= 0 && from_the_program(__builtin_return_address(0))) note("getenv", name);
+    return real(name);
+}
+
+char* secure_getenv(const char* name) {
+    char* (*real)(const char*) = dlsym(RTLD_NEXT, "secure_getenv");
+    if (log_fd >= 0 && from_the_program(__builtin_return_address(0))) note("getenv", name);
+    return real(name);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {

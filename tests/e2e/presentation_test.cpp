@@ -56,5 +56,19 @@ TEST(X11Presentation, NoFrameCrossesTheConnectionPerShownFrame) {
     EXPECT_LT(woken, steps * 5 / 4) << "woken more than once a frame";
 }
 
+// The X11 window is the program's own XCB client: neither SDL nor Xlib in
+// the running program.
+TEST(X11Presentation, LoadsNeitherSdlNorXlib) {
+    App app;
+    app.start_in(Phase::FullPace);
+    std::ifstream maps{"/proc/" + std::to_string(app.child().pid()) + "/maps"};
+    std::string objects;
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find('/'); at != std::string::npos) objects += line.substr(at) + "\n";
+    ASSERT_NE(objects.find("libxcb"), std::string::npos) << objects;
+    for (const char* name : {"libSDL", "libX11.so", "libX11-xcb"})
+        EXPECT_EQ(objects.find(name), std::string::npos) << name << " is loaded:\n" << objects;
+}
+
 }  // namespace
 }  // namespace e2e

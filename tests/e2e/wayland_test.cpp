@@ -1,6 +1,6 @@
 // The program's own Wayland window (weston only; skipped on the other
 // desktops): chosen wherever the session is a Wayland one, without any
-// graphics library, and X11 through SDL when asked for. (The cases of the other
+// graphics library, and X11 when asked for. (The cases of the other
 // files run on weston as well: label e2e-wayland.)
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST_F(Wayland, LoadsNoGraphicsLibrary) {
          std::to_string(app.child().memory_kb("VmHWM") / 1024) + " MB");
 }
 
-// SDL_VIDEODRIVER=x11 still opens an X window through SDL, in a Wayland session too.
+// SDL_VIDEODRIVER=x11 still opens the X window, in a Wayland session too.
 TEST_F(Wayland, X11WhenSdlVideodriverSaysSo) {
     Child program{{program_path()},
                   {{"SDL_VIDEODRIVER", "x11"},

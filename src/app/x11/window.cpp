@@ -216,9 +216,12 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
 
     width_ = kClientWidth * scale_;
     height_ = kClientHeight * scale_;
-    // Where it fits, the window manager places it; on a screen too small for
-    // it, its top-left corner (caption and frame) goes on screen.
+    // Where it fits, the window manager places it (with none, it opens in the
+    // screen's middle); on a screen too small for it, its top-left corner
+    // (caption and frame) goes on screen.
     const bool too_big = screen_->width_in_pixels < width_ || screen_->height_in_pixels < height_;
+    const auto x = static_cast<std::int16_t>(too_big ? 0 : (screen_->width_in_pixels - width_) / 2);
+    const auto y = static_cast<std::int16_t>(too_big ? 0 : (screen_->height_in_pixels - height_) / 2);
     window_ = xcb_generate_id(connection());
     // No background: the frames cover the client area, and a clear before
     // each exposure's redraw would only flicker.
@@ -228,7 +231,7 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
             XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
         colormap};
-    xcb_create_window(connection(), depth_, window_, screen_->root, 0, 0, static_cast<std::uint16_t>(width_),
+    xcb_create_window(connection(), depth_, window_, screen_->root, x, y, static_cast<std::uint16_t>(width_),
                       static_cast<std::uint16_t>(height_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
 
