@@ -59,7 +59,8 @@ int desktop_scale(const std::function<std::optional<std::string>()>& xft_dpi) {
 }
 
 std::optional<int> user_scale() {
-    const ScaleChoice choice = choose_scale({env_string("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
+    const ScaleChoice choice = choose_scale(
+        {env_string("SHORTSTROKE_SCALE"), std::nullopt, std::nullopt, std::nullopt});
     reported(choice);
     if (choice.source != ScaleSource::User) return std::nullopt;
     return choice.scale;

@@ -795,6 +795,24 @@ void App::start_openbox() {
         if (!shell_->running() || Clock::now() > until) fail("openbox did not start: " + shell_->stderr_text());
         pause_for(Seconds{0.01});
     }
+    // openbox announces itself before it has finished starting, and a window
+    // mapped in between may never be managed (nor shown): it is ready once a
+    // window of the harness's own, mapped again until it is, has been shown
+    // through it.
+    Display* dpy = x_->get();
+    const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    for (auto mapped = Clock::time_point{};; pause_for(Seconds{0.01})) {
+        if (const auto i = x_->info(probe); i && i->viewable) break;
+        if (!shell_->running() || Clock::now() > until) fail("openbox shows no window: " + shell_->stderr_text());
+        if (Clock::now() - mapped > Seconds{0.5}) {
+            XUnmapWindow(dpy, probe);
+            XMapWindow(dpy, probe);
+            XSync(dpy, False);
+            mapped = Clock::now();
+        }
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
 }
 
 void App::start_weston() {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "harness.h"
 #include "running_app.h"
@@ -295,6 +297,49 @@ TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Pointer, DoubleClicks,
                          ::testing::Values(DoubleClick{"Corner", 0, 0, true}, DoubleClick{"Border", -1, 100, false}),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A desktop's settings manager of the test's own, publishing a double-click
+// time of `ms` as XSETTINGS (Net/DoubleClickTime) on the X server's screen 0;
+// it publishes for as long as the harness's connection lives.
+void publish_double_click_time(const XConnection& x, std::int32_t ms) {
+    Display* dpy = x.get();
+    const Window owner = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const std::string name = "Net/DoubleClickTime";
+    std::vector<unsigned char> p = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // LSB first, serial 0, one setting
+    const auto add32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    p.insert(p.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});  // an integer, its name's length
+    p.insert(p.end(), name.begin(), name.end());
+    while (p.size() % 4 != 0) p.push_back(0);
+    add32(0);  // last change
+    add32(static_cast<std::uint32_t>(ms));
+    const Atom settings = x.atom("_XSETTINGS_SETTINGS");
+    XChangeProperty(dpy, owner, settings, settings, 8, PropModeReplace, p.data(), static_cast<int>(p.size()));
+    XSetSelectionOwner(dpy, x.atom("_XSETTINGS_S0"), owner, CurrentTime);
+    XSync(dpy, False);
+}
+
+// Two clicks 300 ms apart: a double-click at the usual half second, two
+// single clicks where the desktop says a double-click takes at most 150 ms.
+TEST(PointerDesktopSettings, DoubleClickTimeFromTheDesktop) {
+    for (const bool published : {false, true}) {
+        App app;
+        if (app.desktop() == Desktop::Weston) GTEST_SKIP() << "an X desktop's setting";
+        if (published) publish_double_click_time(app.x(), 150);
+        app.launch();
+        app.wait_running();
+        app.move(256, 192);
+        app.xdo({"click", "--repeat", "2", "--delay", "300", "1"});
+        if (published) {
+            EXPECT_FALSE(app.wait_exit(Seconds{1})) << "ended by presses further apart than the desktop's time";
+            app.key("Escape");
+            EXPECT_EQ(app.clean_end(Seconds{5}), "");
+        } else {
+            EXPECT_EQ(app.clean_end(Seconds{5}), "") << "not ended by a double-click within half a second";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace e2e

@@ -39,8 +39,8 @@ TEST(ConvertPixels, IntoEachScreensFormat) {
 
 TEST(ConvertPixels, KeepsRowsApartAndWhiteAndBlackExact) {
     // Two rows of two pixels, padded rows on both sides.
-    const std::uint8_t bgrx[] = {0, 0, 0, 0, 255, 255, 255, 0, 9, 9, 9, 9,  // row 0 and padding
-                                 255, 255, 255, 0, 0, 0, 0, 0, 9, 9, 9, 9};
+    const std::uint8_t bgrx[] = {0,   0,   0,   0, 255, 255, 255, 0, 9, 9, 9, 9,  // row 0 and padding
+                                 255, 255, 255, 0, 0,   0,   0,   0, 9, 9, 9, 9};
     std::vector<std::uint8_t> out(2 * 6, 0xAA);
     app::convert_pixels(bgrx, 2, 2, 12, {16, 0xf800, 0x07e0, 0x001f, false}, out.data(), 6);
     const std::vector<std::uint8_t> want = {0x00, 0x00, 0xff, 0xff, 0xAA, 0xAA, 0xff, 0xff, 0x00, 0x00, 0xAA, 0xAA};

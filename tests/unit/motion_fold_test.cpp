@@ -86,25 +86,49 @@ TEST(MotionFold, LeavesTheStateTheWholeBatchLeaves) {
         std::vector<PointerEvent> before, batch;
         int handled;  // of the folded batch
     } cases[] = {
-        {"a long free run keeps its last two", kFree, {}, {move(10, 10), move(20, 20), move(30, 30), move(40, 40),
-                                                          move(50, 50)}, 3},
-        {"a long driven run steps by its last two", kDriven, {}, {move(10, 90), move(10, 80), move(10, 70),
-                                                                 move(10, 60)}, 3},
+        {"a long free run keeps its last two",
+         kFree,
+         {},
+         {move(10, 10), move(20, 20), move(30, 30), move(40, 40), move(50, 50)},
+         3},
+        {"a long driven run steps by its last two",
+         kDriven,
+         {},
+         {move(10, 90), move(10, 80), move(10, 70), move(10, 60)},
+         3},
         {"driven: a sideways last movement steps forward", kDriven, {}, {move(10, 90), move(10, 50), move(20, 50)}, 3},
-        {"a movement back to where the pointer was before the batch", kDriven, {move(10, 40)},
-         {move(10, 80), move(10, 60), move(10, 40), move(10, 90)}, 3},
-        {"the two that act are apart: off the frame between them", kDriven, {},
-         {move(10, 50), move(10, 60), move(600, 100), move(1, 100), move(10, 40)}, 4},
-        {"the same place twice with a movement off the frame between", kDriven, {},
-         {move(10, 30), move(10, 50), move(600, 100), move(10, 50)}, 4},
-        {"captured: movements off the window act", kDriven, {press(100, 100)},
-         {move(-20, 500), move(-30, 600), move(-40, 700), move(-40, 650)}, 3},
-        {"runs around a click fold each on their own", kFree, {},
+        {"a movement back to where the pointer was before the batch",
+         kDriven,
+         {move(10, 40)},
+         {move(10, 80), move(10, 60), move(10, 40), move(10, 90)},
+         3},
+        {"the two that act are apart: off the frame between them",
+         kDriven,
+         {},
+         {move(10, 50), move(10, 60), move(600, 100), move(1, 100), move(10, 40)},
+         4},
+        {"the same place twice with a movement off the frame between",
+         kDriven,
+         {},
+         {move(10, 30), move(10, 50), move(600, 100), move(10, 50)},
+         4},
+        {"captured: movements off the window act",
+         kDriven,
+         {press(100, 100)},
+         {move(-20, 500), move(-30, 600), move(-40, 700), move(-40, 650)},
+         3},
+        {"runs around a click fold each on their own",
+         kFree,
+         {},
          {move(10, 10), move(20, 20), move(30, 30), press(30, 30), release(30, 30), move(40, 40), move(50, 50),
-          move(60, 60)}, 8},
+          move(60, 60)},
+         8},
         {"nothing acts: only the last movement is kept", kFree, {}, {move(600, 1), move(601, 2), move(602, 3)}, 1},
-        {"a run that ends where it started", kDriven, {move(10, 20)},
-         {move(10, 20), move(10, 30), move(10, 20), move(10, 20)}, 4},
+        {"a run that ends where it started",
+         kDriven,
+         {move(10, 20)},
+         {move(10, 20), move(10, 30), move(10, 20), move(10, 20)},
+         4},
     };
     for (const auto& c : cases) {
         const Outcome whole = run(c.start, c.before, c.batch, false);
@@ -129,8 +153,8 @@ TEST(MotionFold, RandomBatchesLeaveTheSameState) {
             batch.push_back(k == 0 ? press(x, y) : k == 1 ? release(x, y) : k == 2 ? PointerEvent{} : move(x, y));
         }
         const AnimState start = round % 2 == 0 ? kFree : kDriven;
-        const std::vector<PointerEvent> before =
-            round % 3 == 0 ? std::vector{press(100, 100)} : std::vector{move(xs[round % 8], ys[(round / 8) % 8])};
+        const std::vector<PointerEvent> before = round % 3 == 0 ? std::vector{press(100, 100)}
+                                                                : std::vector{move(xs[round % 8], ys[(round / 8) % 8])};
         expect_same(run(start, before, batch, false), run(start, before, batch, true),
                     "round " + std::to_string(round));
         if (HasFailure()) return;

@@ -56,8 +56,7 @@ private:
     }
     Settings& counted() {
         ++count_;
-        for (int i = 0; i < 4; ++i)
-            bytes_[8 + i] = static_cast<std::uint8_t>(count_ >> (8 * (big_ ? 3 - i : i)));
+        for (int i = 0; i < 4; ++i) bytes_[8 + i] = static_cast<std::uint8_t>(count_ >> (8 * (big_ ? 3 - i : i)));
         return *this;
     }
 
@@ -87,7 +86,13 @@ TEST(XSettings, FindsTheIntegerAmongOthers) {
         {"a string of that name", Settings{}.text(kName, "400").bytes(), std::nullopt},
         {"no settings", Settings{}.bytes(), std::nullopt},
         {"empty", {}, std::nullopt},
-        {"cut in the value", [&] { auto b = typical; b.resize(b.size() - 22); return b; }(), std::nullopt},
+        {"cut in the value",
+         [&] {
+             auto b = typical;
+             b.resize(b.size() - 22);
+             return b;
+         }(),
+         std::nullopt},
         {"cut in the header", {0, 0, 0}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(app::xsettings_integer(c.property, kName), c.value) << c.what;

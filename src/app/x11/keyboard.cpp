@@ -35,10 +35,10 @@ X11Keyboard::X11Keyboard(xcb_connection_t* connection) : connection_{connection}
     // the group: the state then follows the server's.
     constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
                                       XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    constexpr std::uint16_t kMapParts =
-        XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-        XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-        XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    constexpr std::uint16_t kMapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                        XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                        XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                        XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
     constexpr std::uint16_t kStateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
                                           XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
                                           XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
@@ -88,7 +88,8 @@ bool X11Keyboard::take(const xcb_generic_event_t& event) {
         break;
     case XCB_XKB_STATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
-        xkb_state_update_mask(state_, e.baseMods, e.latchedMods, e.lockedMods, static_cast<xkb_layout_index_t>(e.baseGroup),
+        xkb_state_update_mask(state_, e.baseMods, e.latchedMods, e.lockedMods,
+                              static_cast<xkb_layout_index_t>(e.baseGroup),
                               static_cast<xkb_layout_index_t>(e.latchedGroup), e.lockedGroup);
         break;
     }

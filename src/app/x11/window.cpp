@@ -46,6 +46,9 @@ struct Freed {
 template <class T>
 using Reply = std::unique_ptr<T, Freed<T>>;
 
+// Ends the program with a failure: one line, status 1.
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error{what}; }
+
 // The program's icon as _NET_WM_ICON wants it: width, height, then one ARGB value a pixel.
 std::vector<std::uint32_t> icon_property() {
     std::vector<std::uint32_t> icon{static_cast<std::uint32_t>(icon_data::width),
@@ -144,7 +147,7 @@ struct X11Window::Atoms {
         net_wm_state_hidden;
 };
 
-X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
+X11Window::X11Window(anim::AnimState& state) : input_{state} {
     const char* name = env("DISPLAY");
     display_name_ = name != nullptr ? name : "";
     connection_.reset(xcb_connect(nullptr, &screen_number_));
@@ -157,8 +160,8 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
     mark_startup("video");
 
     // Every question at once, then the answers: one round trip.
-    constexpr std::string_view kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
-                                               "UTF8_STRING",  "_NET_WM_PID",      "_NET_WM_ICON",
+    constexpr std::string_view kAtomNames[] = {"WM_PROTOCOLS",  "WM_DELETE_WINDOW",    "_NET_WM_NAME",
+                                               "UTF8_STRING",   "_NET_WM_PID",         "_NET_WM_ICON",
                                                "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"};
     xcb_intern_atom_cookie_t atom_cookies[std::size(kAtomNames)];
     for (std::size_t i = 0; i < std::size(kAtomNames); ++i)
@@ -171,8 +174,8 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
         Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection(), atom_cookies[i], nullptr)};
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    atoms_ = std::make_unique<Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6],
-                                           atoms[7]});
+    atoms_ = std::make_unique<Atoms>(
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
     Reply<xcb_get_property_reply_t> resources{xcb_get_property_reply(connection(), resources_cookie, nullptr)};
     check_connection();
     scale_ = desktop_scale([&]() -> std::optional<std::string> {
@@ -181,15 +184,27 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
                         static_cast<std::size_t>(xcb_get_property_value_length(resources.get()))});
     });
 
+    const xcb_colormap_t colormap = choose_visual_and_colormap();
+    create_window(colormap);
+    describe_window();
+
+    // Copies from pixmaps never need redrawing: no report that they do.
+    gc_ = xcb_generate_id(connection());
+    const std::uint32_t gc_values[] = {0};
+    xcb_create_gc(connection(), gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, gc_values);
+    mark_startup("window");
+}
+
+xcb_colormap_t X11Window::choose_visual_and_colormap() {
     const VisualChoice chosen = choose_visual(*screen_);
-    const int bpp = chosen.visual != nullptr ? bits_per_pixel(*setup, chosen.depth) : 0;
+    const int bpp = chosen.visual != nullptr ? bits_per_pixel(*xcb_get_setup(connection()), chosen.depth) : 0;
     if (bpp != 16 && bpp != 32)
         throw std::runtime_error{"cannot show the frames' colours on the display " + display_name_ + " (" +
                                  describe_root_visual(*screen_) + ")"};
     visual_ = chosen.visual->visual_id;
     depth_ = chosen.depth;
     format_ = {bpp, chosen.visual->red_mask, chosen.visual->green_mask, chosen.visual->blue_mask,
-               setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST};
+               xcb_get_setup(connection())->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST};
 
     // A visual other than the root's needs a colour map of its own; a
     // DirectColor one, a ramp in it that makes it show colours as TrueColor does.
@@ -207,34 +222,39 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
                 const auto level = static_cast<std::uint16_t>(entries > 1 ? i * 65535 / (entries - 1) : 0);
                 ramp.push_back({at(chosen.visual->red_mask, i) | at(chosen.visual->green_mask, i) |
                                     at(chosen.visual->blue_mask, i),
-                                level, level, level,
-                                XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE, 0});
+                                level, level, level, XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE,
+                                0});
             }
             xcb_store_colors(connection(), colormap, static_cast<std::uint32_t>(ramp.size()), ramp.data());
         }
     }
+    return colormap;
+}
 
+void X11Window::create_window(xcb_colormap_t colormap) {
     width_ = kClientWidth * scale_;
     height_ = kClientHeight * scale_;
     // Where it fits, the window manager places it (with none, it opens in the
     // screen's middle); on a screen too small for it, its top-left corner
     // (caption and frame) goes on screen.
-    const bool too_big = screen_->width_in_pixels < width_ || screen_->height_in_pixels < height_;
-    const auto x = static_cast<std::int16_t>(too_big ? 0 : (screen_->width_in_pixels - width_) / 2);
-    const auto y = static_cast<std::int16_t>(too_big ? 0 : (screen_->height_in_pixels - height_) / 2);
+    placed_ = screen_->width_in_pixels < width_ || screen_->height_in_pixels < height_;
+    const auto x = static_cast<std::int16_t>(placed_ ? 0 : (screen_->width_in_pixels - width_) / 2);
+    const auto y = static_cast<std::int16_t>(placed_ ? 0 : (screen_->height_in_pixels - height_) / 2);
     window_ = xcb_generate_id(connection());
     // No background: the frames cover the client area, and a clear before
     // each exposure's redraw would only flicker.
-    const std::uint32_t values[] = {
-        XCB_BACK_PIXMAP_NONE, 0,
-        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
-            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
-        colormap};
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
+                                    colormap};
     xcb_create_window(connection(), depth_, window_, screen_->root, x, y, static_cast<std::uint16_t>(width_),
                       static_cast<std::uint16_t>(height_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+}
 
+void X11Window::describe_window() {
     const auto set = [&](xcb_atom_t property, xcb_atom_t type, std::uint8_t format, std::size_t count,
                          const void* data) {
         xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window_, property, type, format,
@@ -247,7 +267,7 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
     set(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, kClass.size(), kClass.data());
     // The size is fixed: both bounds are the client size.
     std::uint32_t size_hints[18] = {};
-    size_hints[0] = kMinSize | kMaxSize | (too_big ? kUserPosition | kProgramPosition : 0);
+    size_hints[0] = kMinSize | kMaxSize | (placed_ ? kUserPosition | kProgramPosition : 0);
     size_hints[5] = size_hints[7] = static_cast<std::uint32_t>(width_);
     size_hints[6] = size_hints[8] = static_cast<std::uint32_t>(height_);
     set(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, std::size(size_hints), size_hints);
@@ -259,15 +279,10 @@ X11Window::X11Window(anim::AnimState& state) : state_{state}, input_{state} {
     set(atoms_->net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     // _NET_WM_PID is only believed beside the host's name.
     char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0) set(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
+    if (gethostname(host, sizeof host - 1) == 0)
+        set(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
     const std::vector<std::uint32_t> icon = icon_property();
     set(atoms_->net_wm_icon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
-
-    // Copies from pixmaps never need redrawing: no report that they do.
-    gc_ = xcb_generate_id(connection());
-    const std::uint32_t gc_values[] = {0};
-    xcb_create_gc(connection(), gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, gc_values);
-    mark_startup("window");
 }
 
 X11Window::~X11Window() {
@@ -278,8 +293,12 @@ X11Window::~X11Window() {
 anim::Duration X11Window::refresh() const {
     // RandR's rate of the primary output's mode, else of the first lit one's.
     xcb_connection_t* c = connection();
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
     const Reply<xcb_randr_query_version_reply_t> version{
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr)};
+        extension != nullptr && extension->present
+            ? xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr)
+            : nullptr};
     const bool randr = version && (version->major_version > 1 || version->minor_version >= 3);
     const Reply<xcb_randr_get_output_primary_reply_t> primary{
         randr ? xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, screen_->root), nullptr)
@@ -303,7 +322,8 @@ anim::Duration X11Window::refresh() const {
             if (hz > 0 && !is_primary) continue;
             for (int m = 0; m < mode_count; ++m)
                 if (modes[m].id == crtc->mode && modes[m].htotal != 0 && modes[m].vtotal != 0)
-                    hz = static_cast<double>(modes[m].dot_clock) / (static_cast<double>(modes[m].htotal) * modes[m].vtotal);
+                    hz = static_cast<double>(modes[m].dot_clock) /
+                         (static_cast<double>(modes[m].htotal) * modes[m].vtotal);
             if (is_primary) break;
         }
     }
@@ -352,10 +372,9 @@ anim::Frame X11Window::prepare(int slot, FrameSource& source) {
 }
 
 void X11Window::copy_frame(int slot, int x, int y, int width, int height) {
-    xcb_copy_area(connection(), pixmaps_.at(static_cast<std::size_t>(slot)), window_, gc_,
-                  static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
-                  static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(height));
+    xcb_copy_area(connection(), pixmaps_.at(static_cast<std::size_t>(slot)), window_, gc_, static_cast<std::int16_t>(x),
+                  static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
 }
 
 void X11Window::show(const anim::Frame& frame) {
@@ -423,9 +442,8 @@ bool X11Window::wait(anim::Duration limit) {
     xcb_flush(connection());
     check_connection();
     // What an earlier read brought in first: the socket has nothing to say of it.
-    if (xcb_generic_event_t* queued = xcb_poll_for_queued_event(connection())) {
-        std::vector<xcb_generic_event_t*> batch{queued};
-        handle_batch(batch);
+    if (Event queued{xcb_poll_for_queued_event(connection())}) {
+        handle_batch(std::move(queued));
         return !ending();
     }
     pollfd fds[] = {{xcb_get_file_descriptor(connection()), POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
@@ -441,19 +459,19 @@ bool X11Window::wait(anim::Duration limit) {
 }
 
 void X11Window::take_in() {
-    for (;;) {
-        xcb_generic_event_t* first = xcb_poll_for_event(connection());
-        if (first == nullptr) break;
-        std::vector<xcb_generic_event_t*> batch{first};
-        handle_batch(batch);
-        if (ending()) return;
+    while (!ending()) {
+        Event first{xcb_poll_for_event(connection())};
+        if (!first) break;
+        handle_batch(std::move(first));
     }
     check_connection();
 }
 
-void X11Window::handle_batch(std::vector<xcb_generic_event_t*>& batch) {
+void X11Window::handle_batch(Event first) {
     // Everything one read brought: a run of pointer movements in it is folded.
-    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection())) batch.push_back(e);
+    std::vector<Event> batch;
+    batch.push_back(std::move(first));
+    while (Event e{xcb_poll_for_queued_event(connection())}) batch.push_back(std::move(e));
     std::vector<control::PointerEvent> pointer(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const xcb_generic_event_t& e = *batch[i];
@@ -469,7 +487,7 @@ void X11Window::handle_batch(std::vector<xcb_generic_event_t*>& batch) {
             const auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);
             if (const auto button = area_button(b.detail))
                 pointer[i] = {(e.response_type & 0x7f) == XCB_BUTTON_PRESS ? control::PointerEvent::Kind::Press
-                                                                          : control::PointerEvent::Kind::Release,
+                                                                           : control::PointerEvent::Kind::Release,
                               to_logical(b.event_x, scale_), to_logical(b.event_y, scale_), *button};
             break;
         }
@@ -478,18 +496,8 @@ void X11Window::handle_batch(std::vector<xcb_generic_event_t*>& batch) {
         }
     }
     const std::vector<bool> keep = control::fold_motions(pointer, input_.pointer());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (keep[i] && !ending_) {
-            try {
-                handle(*batch[i]);
-            } catch (...) {
-                for (std::size_t j = i; j < batch.size(); ++j) std::free(batch[j]);
-                throw;
-            }
-        }
-        std::free(batch[i]);
-    }
-    batch.clear();
+    for (std::size_t i = 0; i < batch.size() && !ending_; ++i)
+        if (keep[i]) handle(*batch[i]);
 }
 
 void X11Window::handle(const xcb_generic_event_t& event) {
@@ -562,8 +570,7 @@ void X11Window::handle(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE: {
         // The close control: the program ends as for ESC.
         const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (e.type == atoms_->protocols && e.format == 32 && e.data.data32[0] == atoms_->delete_window)
-            ending_ = true;
+        if (e.type == atoms_->protocols && e.format == 32 && e.data.data32[0] == atoms_->delete_window) ending_ = true;
         break;
     }
     default:
@@ -605,8 +612,6 @@ void X11Window::read_hidden() {
 void X11Window::check_connection() const {
     if (xcb_connection_has_error(connection())) fail("lost the connection to the display " + display_name_);
 }
-
-void X11Window::fail(const std::string& what) const { throw std::runtime_error{what}; }
 
 std::unique_ptr<Window> open_x11_window(anim::AnimState& state) { return std::make_unique<X11Window>(state); }
 

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,19 +49,28 @@ public:
 private:
     struct Atoms;
 
+    // The visual the frames are shown on (format_, visual_, depth_), and the
+    // colour map a window of it needs. Throws for a screen that cannot show them.
+    xcb_colormap_t choose_visual_and_colormap();
+    void create_window(xcb_colormap_t colormap);
+    // What the window manager reads: caption, class, fixed size, icon, protocols.
+    void describe_window();
     // What comes after the first frame is on its way: the keyboard, the
     // desktop's double-click time.
     void finish_start();
     // Reads what the server has sent and handles it, a batch at a time.
+    struct Free {
+        void operator()(xcb_generic_event_t* e) const { std::free(e); }
+    };
+    using Event = std::unique_ptr<xcb_generic_event_t, Free>;
+
     void take_in();
-    void handle_batch(std::vector<xcb_generic_event_t*>& batch);
+    void handle_batch(Event first);
     void handle(const xcb_generic_event_t& event);
     void expose(int x, int y, int width, int height);
     void copy_frame(int slot, int x, int y, int width, int height);
     bool visible() const { return mapped_ && !obscured_ && !hidden_; }
     void read_hidden();
-    // Ends the program with a failure: one line, status 1.
-    [[noreturn]] void fail(const std::string& what) const;
     // The connection broke: the server is gone.
     void check_connection() const;
     bool ending() const { return ending_ || signals_.caught(); }
@@ -70,7 +80,6 @@ private:
     };
     xcb_connection_t* connection() const { return connection_.get(); }
 
-    anim::AnimState& state_;
     EndSignals signals_;
     std::string display_name_;
     // Everything the program makes in the server goes with it.
@@ -85,6 +94,7 @@ private:
     xcb_gcontext_t gc_ = 0;
     int scale_ = 1;
     int width_ = 0, height_ = 0;  // the client area, in device pixels; as the server last said
+    bool placed_ = false;         // on a screen too small for it, placed at its top-left corner
     std::array<xcb_pixmap_t, anim::kFrameCount> pixmaps_{};
     std::vector<std::uint8_t> scratch_;    // a frame with its border, on its way to the server
     std::vector<std::uint8_t> converted_;  // the same in the screen's format, where that differs
@@ -93,13 +103,13 @@ private:
     control::ClickCount clicks_;
     std::optional<X11Keyboard> keyboard_;
 
-    int current_ = -1;         // the slot last shown, drawn or not
-    bool started_ = false;     // finish_start() has run
-    bool mapped_ = false;      // the server says the window is mapped
-    bool obscured_ = false;    // fully covered by other windows
-    bool hidden_ = false;      // the window manager says it is hidden (minimised)
-    bool fresh_ = false;       // a wait has just taken in everything the server sent
-    bool ending_ = false;      // the user asked to end the program; later input is ignored
+    int current_ = -1;       // the slot last shown, drawn or not
+    bool started_ = false;   // finish_start() has run
+    bool mapped_ = false;    // the server says the window is mapped
+    bool obscured_ = false;  // fully covered by other windows
+    bool hidden_ = false;    // the window manager says it is hidden (minimised)
+    bool fresh_ = false;     // a wait has just taken in everything the server sent
+    bool ending_ = false;    // the user asked to end the program; later input is ignored
 };
 
 }  // namespace app
