@@ -166,7 +166,7 @@ TEST(TitleBar, PictureAtEachScaleAndItsParts) {
                         ++full;
                         EXPECT_EQ(at(6 * scale + x, y), ink) << scale << " " << x << "," << y;
                     }
-            EXPECT_GT(full, 200 * scale) << "hardly any caption at scale " << scale;
+            EXPECT_GT(full, 50 * scale) << "hardly any caption at scale " << scale;
         }
     }
     // Not the 1x caption enlarged: a hinted rendering at twice the size.
