@@ -8,6 +8,7 @@
 
 #include "app/pixels/pixels.h"
 #include "control/layout.h"
+#include "viewporter-client-protocol.h"
 
 namespace app {
 namespace {
@@ -25,6 +26,16 @@ Density density_for(int scale_120ths, int logical_width, int logical_height) {
     const double s = static_cast<double>(scale_120ths) / kWholeScale;
     return {2, 1, static_cast<int>(std::lround(logical_width * s)), static_cast<int>(std::lround(logical_height * s)),
             true};
+}
+
+void apply_density(wl_surface* surface, wp_viewport* viewport, const Density& density, int logical_width,
+                   int logical_height) {
+    wl_surface_set_buffer_scale(surface, density.buffer_scale);
+    if (viewport == nullptr) return;
+    if (density.viewport)
+        wp_viewport_set_destination(viewport, logical_width, logical_height);
+    else
+        wp_viewport_set_destination(viewport, -1, -1);
 }
 
 void draw_at(const Density& density, int logical_width, int logical_height, std::uint8_t* pixels, int pitch,

@@ -17,6 +17,8 @@
 
 struct wl_buffer;
 struct wl_shm;
+struct wl_surface;
+struct wp_viewport;
 
 namespace app {
 
@@ -41,6 +43,12 @@ struct Density {
 // from the 2x set.
 Density density_for(int scale_120ths, int logical_width = control::kClientWidth,
                     int logical_height = control::kClientHeight);
+
+// Has `surface` show buffers of `density` at its logical size
+// `logical_width` x `logical_height`: the buffer scale, and the viewport's
+// destination (`viewport` may be null where there are no fractional scales).
+void apply_density(wl_surface* surface, wp_viewport* viewport, const Density& density, int logical_width,
+                   int logical_height);
 
 // A picture of `density` of a surface `logical_width` x `logical_height`:
 // drawn by `draw` (pixels, pitch, scale 1 or 2) straight into `pixels` at a

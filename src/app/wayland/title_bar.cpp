@@ -52,13 +52,7 @@ void TitleBar::draw(int scale_120ths) {
         buffers_[active] = wl_shm_pool_create_buffer(memory_->pool(), static_cast<std::int32_t>(active * size),
                                                      d.width, d.height, pitch, WL_SHM_FORMAT_XRGB8888);
     }
-    wl_surface_set_buffer_scale(surface_, d.buffer_scale);
-    if (viewport_ != nullptr) {
-        if (d.viewport)
-            wp_viewport_set_destination(viewport_, kTitleBarWidth, kTitleBarHeight);
-        else
-            wp_viewport_set_destination(viewport_, -1, -1);
-    }
+    apply_density(surface_, viewport_, d, kTitleBarWidth, kTitleBarHeight);
     scale_120ths_ = scale_120ths;
     shown_.reset();
 }

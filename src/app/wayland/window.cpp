@@ -350,14 +350,7 @@ void WaylandWindow::make_pool() {
 }
 
 void WaylandWindow::apply_density() {
-    const Density& d = frames_->density();
-    wl_surface_set_buffer_scale(surface_, d.buffer_scale);
-    if (viewport_ != nullptr) {
-        if (d.viewport)
-            wp_viewport_set_destination(viewport_, kClientWidth, kClientHeight);
-        else
-            wp_viewport_set_destination(viewport_, -1, -1);
-    }
+    app::apply_density(surface_, viewport_, frames_->density(), kClientWidth, kClientHeight);
 }
 
 // ------------------------------------------------------------ frames
