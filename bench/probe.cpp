@@ -150,6 +150,19 @@ struct Proc {
         }
         return sum;
     }
+    // How often its threads went to sleep and were woken: the voluntary
+    // context switches of every living thread.
+    long long wake_ups() const {
+        long long sum = 0;
+        const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& task :
+             std::filesystem::directory_iterator{dir, std::filesystem::directory_options::skip_permission_denied}) {
+            std::ifstream f{task.path() / "status"};
+            for (std::string line; std::getline(f, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atoll(line.c_str() + 24);
+        }
+        return sum;
+    }
     long status_kb(const char* key) const {
         std::ifstream f{"/proc/" + std::to_string(pid) + "/status"};
         std::string line;
@@ -670,6 +683,7 @@ int main(int argc, char** argv) {
     changes.clear();
     damages = unnamed = 0;
     const double cpu0 = proc.cpu();
+    const long long wake0 = proc.wake_ups();
     const Proc xserver{server};
     const double server0 = server ? xserver.cpu() : 0;
     const double rec0 = ms_since(t0);
@@ -705,6 +719,7 @@ int main(int argc, char** argv) {
                 shown, fps, skips, wrap_skips, repeats, damages, unnamed);
     std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
                 shown > 0 ? cpu * 1000 / shown : NAN);
+    std::printf(" wake_ups_per_frame=%.2f", shown > 0 ? static_cast<double>(proc.wake_ups() - wake0) / shown : NAN);
     std::printf(" server_cpu_per_frame_ms=%.3f total_cpu_per_frame_ms=%.3f",
                 shown > 0 ? server_cpu * 1000 / shown : NAN, shown > 0 ? (cpu + server_cpu) * 1000 / shown : NAN);
     std::printf(" hold_median_ms=%.2f hold_p5_ms=%.2f hold_p95_ms=%.2f worst_dist=%.1f", median(holds),

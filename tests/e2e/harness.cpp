@@ -966,8 +966,8 @@ void App::close() const {
         x_->request_close(window_);
         return;
     }
-    // The title bar SDL has libdecor draw: 24 pixels high over the client
-    // area, its close button the 32 pixels at the right end (logical pixels).
+    // The program's own title bar: 24 pixels high over the client area, its
+    // close button at the right end (logical pixels).
     move(info_.width / scale_ - kAreaX - 16, -kAreaY - 12);
     click();
 }
@@ -1098,6 +1098,11 @@ std::string App::failed_end(Seconds timeout, std::string* line) {
 
 std::optional<Image> App::grab_client() const {
     return x_->grab(window_, area_x_ - kAreaX * scale_, area_y_ - kAreaY * scale_, info_.width, info_.height);
+}
+
+std::optional<Image> App::grab_above_client(int logical_height) const {
+    return x_->grab(window_, area_x_ - kAreaX * scale_, area_y_ - (kAreaY + logical_height) * scale_, info_.width,
+                    logical_height * scale_);
 }
 
 std::optional<Image> App::grab_area() const {

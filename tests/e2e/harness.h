@@ -322,6 +322,11 @@ public:
 
     Desktop desktop() const { return desktop_; }
     Xvfb& xvfb() { return xvfb_; }
+    // Under weston: its runtime folder, which holds its socket "shortstroke-e2e".
+    const std::string& desktop_dir() const { return shell_dir_; }
+    // The strip `logical_height` pixels high right above the client area, as
+    // wide as it (under weston, where a title bar of the program's own lies).
+    std::optional<Image> grab_above_client(int logical_height) const;
     XConnection& x() { return *x_; }
     Child& child() { return *child_; }
     // The program's X window; under weston, weston's output window, which

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/wayland/title_bar_image.h"
 #include "harness.h"
 
 namespace e2e {
@@ -78,6 +85,110 @@ TEST_F(Wayland, X11WhenSdlVideodriverSaysSo) {
     const auto status = program.wait_exit(Seconds{5});
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0) << program.stderr_text();
+}
+
+// The program on weston alone, not waiting for its window.
+std::map<std::string, std::optional<std::string>> weston_env(const App& app) {
+    return {{"DISPLAY", std::nullopt},          {"WAYLAND_DISPLAY", "shortstroke-e2e"},
+            {"XDG_RUNTIME_DIR", app.desktop_dir()}, {"SHORTSTROKE_SCALE", std::nullopt},
+            {"GDK_SCALE", std::nullopt},        {"SDL_VIDEODRIVER", std::nullopt}};
+}
+
+// Weston draws no title bars for its clients: the program draws its own, the
+// caption as the build rendered it, crisp at the output's scale (1, and 2 in
+// the dense run), in the active or the inactive look.
+TEST_F(Wayland, TitleBarOfItsOwnShowsTheCaption) {
+    app.launch();
+    app.wait_running();
+    const int k = app.scale();
+    const auto bar = app.grab_above_client(app::kTitleBarHeight);
+    ASSERT_TRUE(bar);
+    double best = 1e9;
+    for (const bool active : {true, false}) {
+        const int pitch = app::kTitleBarWidth * k * 4;
+        std::vector<std::uint8_t> want(static_cast<std::size_t>(pitch) * app::kTitleBarHeight * k);
+        app::draw_title_bar(want.data(), pitch, k, active);
+        long difference = 0;
+        for (int y = 0; y < bar->height; ++y)
+            for (int x = 0; x < bar->width; ++x) {
+                const auto got = bar->at(x, y);
+                const std::uint8_t* p = &want[static_cast<std::size_t>(y) * pitch + x * 4];
+                for (int c = 0; c < 3; ++c) difference += std::abs(got[c] - p[2 - c]);
+            }
+        best = std::min(best, static_cast<double>(difference) / (bar->width * bar->height * 3));
+    }
+    EXPECT_LT(best, 0.5) << "the bar above the client area is not the program's own at scale " << k;
+}
+
+// A press on the bar's caption asks the compositor to move the window; its
+// right button asks for the window menu.
+TEST_F(Wayland, PressOnTheTitleBarMovesTheWindow) {
+    app.launch();
+    app.wait_running();
+    app.move(100, -App::kAreaY - 12);
+    app.xdo({"mousedown", "1"});
+    app.xdo({"mouseup", "1"});
+    app.xdo({"click", "3"});
+    const auto until = Clock::now() + Seconds{5};
+    while (app.child().stderr_text().find(".move(") == std::string::npos ||
+           app.child().stderr_text().find(".show_window_menu(") == std::string::npos) {
+        ASSERT_LT(Clock::now(), until) << "no move and window menu asked for";
+        std::this_thread::sleep_for(Seconds{0.02});
+    }
+    EXPECT_EQ(app.ended(), "");
+}
+
+// SIGTERM at any moment of start-up: before the handler exists the signal's
+// own status, after it a clean end; never a crash.
+TEST_F(Wayland, SigtermDuringStartUpNeverCrashes) {
+    for (int i = 0; i < 24; ++i) {
+        Child program{{program_path()}, weston_env(app)};
+        std::this_thread::sleep_for(Seconds{0.002 * i});
+        program.signal(SIGTERM);
+        const auto status = program.wait_exit(Seconds{5});
+        ASSERT_TRUE(status) << "still running 5 s after SIGTERM, " << 2 * i << " ms after the start";
+        EXPECT_TRUE(*status == 0 || *status == 128 + SIGTERM)
+            << "status " << *status << " for SIGTERM " << 2 * i << " ms after the start: " << program.stderr_text();
+    }
+}
+
+// A compositor that takes the connection and never answers: the program
+// waits for it, but a signal ends it at once.
+TEST_F(Wayland, SilentCompositorEndsOnSigterm) {
+    const std::string path = app.desktop_dir() + "/silent";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    auto env = weston_env(app);
+    env["WAYLAND_DISPLAY"] = "silent";
+    for (const int sig : {SIGTERM, SIGINT}) {
+        Child program{{program_path()}, env};
+        std::this_thread::sleep_for(Seconds{0.3});
+        ASSERT_TRUE(program.running()) << program.stderr_text();
+        const auto sent = Clock::now();
+        program.signal(sig);
+        const auto status = program.wait_exit(Seconds{5});
+        ASSERT_TRUE(status) << "still waiting for the compositor after signal " << sig;
+        EXPECT_EQ(*status, 0) << program.stderr_text();
+        EXPECT_LT(Seconds{Clock::now() - sent}.count(), 1.0);
+    }
+    close(listener);
+}
+
+// Shared memory that cannot be had (a file-size limit the memfd meets): one
+// line that says so, and status 1.
+TEST_F(Wayland, NoSharedMemoryIsOneLineAndStatusOne) {
+    Child program{{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\"", program_path()}, weston_env(app)};
+    const auto status = program.wait_exit(Seconds{10});
+    ASSERT_TRUE(status);
+    const std::string err = without_protocol_log(program.stderr_text());
+    EXPECT_EQ(*status, 1) << err;
+    EXPECT_NE(err.find("shared memory for the frames"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The pure parts of the Wayland window: the seat's codes as the display area
-// takes them, a held key's repeats, and the buffers' size at each scale.
+// takes them, a held key's repeats, what the compositor and the environment
+// may say out of bounds, the buffers' size at each scale, and the title bar's
+// picture.
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -13,7 +15,9 @@
 #include "anim/frames.h"
 #include "app/frame_source.h"
 #include "app/keys.h"
+#include "app/wayland/caption.h"
 #include "app/wayland/key_repeat.h"
+#include "app/wayland/title_bar_image.h"
 #include "app/wayland/shm_frames.h"
 #include "app/wayland/input.h"
 #include "control/handlers.h"
@@ -98,6 +102,84 @@ TEST(KeyRepeat, ANewKeyTakesOverAndRateZeroRepeatsNothing) {
     EXPECT_FALSE(r.deadline());
 }
 
+// Whatever rate and delay the compositor sends, a held key repeats at most
+// 1000 times a second and starts within 10 s: a rate above 10^9 once gave an
+// interval of 0 and a division by it.
+TEST(KeyRepeat, RateAndDelayClamped) {
+    const app::KeyRepeat::Instant t0{};
+    const struct {
+        int rate, delay_ms;
+        std::chrono::milliseconds first;
+        int due_in_a_second_after;
+    } cases[] = {
+        {INT_MAX, 0, 0ms, 1001},
+        {2'000'000'000, -5, 0ms, 1001},
+        {1000, INT_MAX, 10s, 1001},
+        {25, 600, 600ms, 26},
+    };
+    for (const auto& c : cases) {
+        app::KeyRepeat r;
+        r.set_rate(c.rate, c.delay_ms);
+        r.press(30, t0);
+        ASSERT_TRUE(r.deadline()) << c.rate;
+        EXPECT_EQ(*r.deadline(), t0 + c.first) << c.rate << " " << c.delay_ms;
+        EXPECT_EQ(r.due(t0 + c.first + 1s), c.due_in_a_second_after) << c.rate << " " << c.delay_ms;
+    }
+}
+
+TEST(WaylandInput, CursorSizeFromTheEnvironmentClamped) {
+    const struct {
+        const char* value;
+        int size;
+    } cases[] = {
+        {nullptr, 24}, {"", 24}, {"32", 32}, {"48px", 48}, {"big", 24}, {"0", 24}, {"-16", 24},
+        {"2147483647", 256}, {"99999999999999999999999", 256},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::cursor_size(c.value), c.size) << (c.value ? c.value : "unset");
+}
+
+// The bar's own picture: its colour says whether the window is active, the
+// caption lies on it in the text's colour at each scale (rendered afresh at
+// 2x, not enlarged), and the buttons at its right end take presses.
+TEST(TitleBar, PictureAtEachScaleAndItsParts) {
+    for (const int scale : {1, 2}) {
+        const app::CaptionImage& caption = app::caption_image(scale);
+        EXPECT_EQ(caption.height, app::kTitleBarHeight * scale);
+        EXPECT_LE(caption.width, 462 * scale);
+        const int pitch = app::kTitleBarWidth * scale * 4;
+        for (const bool active : {true, false}) {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * app::kTitleBarHeight * scale);
+            app::draw_title_bar(pixels.data(), pitch, scale, active);
+            const auto at = [&](int x, int y) {
+                const std::uint8_t* p = &pixels[static_cast<std::size_t>(y) * pitch + x * 4];
+                return std::vector<int>{p[2], p[1], p[0]};
+            };
+            // A corner is the bar's colour, and so is most of the caption's strip.
+            const std::vector<int> bar = active ? std::vector<int>{10, 36, 106} : std::vector<int>{128, 128, 128};
+            EXPECT_EQ(at(0, 0), bar) << scale << active;
+            // Where the caption's coverage is full, the pixel is the text's colour.
+            const std::vector<int> ink = active ? std::vector<int>{255, 255, 255} : std::vector<int>{212, 208, 200};
+            int full = 0;
+            for (int y = 0; y < caption.height; ++y)
+                for (int x = 0; x < caption.width; ++x)
+                    if (caption.coverage[y * caption.width + x] == 255) {
+                        ++full;
+                        EXPECT_EQ(at(6 * scale + x, y), ink) << scale << " " << x << "," << y;
+                    }
+            EXPECT_GT(full, 50 * scale) << "hardly any caption at scale " << scale;
+        }
+    }
+    // Not the 1x caption enlarged: a hinted rendering at twice the size.
+    EXPECT_NEAR(app::caption_image(2).width, 2 * app::caption_image(1).width, 0.1 * app::caption_image(1).width);
+    const struct {
+        int x;
+        app::BarPart part;
+    } parts[] = {{0, app::BarPart::Caption},   {300, app::BarPart::Caption}, {472, app::BarPart::Caption},
+                 {474, app::BarPart::Minimise}, {490, app::BarPart::Minimise}, {494, app::BarPart::Close},
+                 {500, app::BarPart::Close},    {515, app::BarPart::Close}};
+    for (const auto& p : parts) EXPECT_EQ(app::bar_part(p.x), p.part) << p.x;
+}
+
 TEST(ShmFrames, BuffersAtEachScale) {
     const struct {
         int scale_120ths;
@@ -114,6 +196,9 @@ TEST(ShmFrames, BuffersAtEachScale) {
         {90, {2, 1, 387, 290, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(app::density_for(c.scale_120ths), c.density) << c.scale_120ths;
+    // The title bar's own buffers follow the same rules at its size.
+    EXPECT_EQ(app::density_for(180, 516, 24), (app::Density{2, 1, 774, 36, true}));
+    EXPECT_EQ(app::density_for(240, 516, 24), (app::Density{2, 2, 1032, 48, false}));
 }
 
 // Each density's buffer holds the whole client area: the sunken edge, and the

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/keys.h"
+#include "app/wayland/title_bar.h"
 #include "control/handlers.h"
 
 namespace app {
@@ -22,13 +23,6 @@ namespace {
 // The seat version whose events are handled here: 4 brings the keyboard's
 // repeat rate, 5 the pointer's frames.
 constexpr std::uint32_t kSeatVersion = 5;
-
-// The cursor size the desktop asks for, else the usual one.
-int cursor_size() {
-    const char* size = std::getenv("XCURSOR_SIZE");
-    const int n = size != nullptr ? std::atoi(size) : 0;
-    return n > 0 ? n : 24;
-}
 
 template <class T, void (*Release)(T*), void (*Destroy)(T*)>
 void release_or_destroy(T*& object, std::uint32_t version_with_release) {
@@ -61,6 +55,15 @@ std::optional<int> pointer_button(std::uint32_t code) {
 
 int surface_pixel(wl_fixed_t position) { return static_cast<int>(std::floor(wl_fixed_to_double(position))); }
 
+int cursor_size(const char* value) {
+    constexpr long kUsual = 24, kLargest = 256;
+    if (value == nullptr) return kUsual;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || n <= 0) return kUsual;
+    return static_cast<int>(std::min(n, kLargest));
+}
+
 // ------------------------------------------------------------ the seat
 
 const wl_seat_listener WaylandInput::kSeatListener = {
@@ -83,7 +86,8 @@ WaylandInput::~WaylandInput() {
     release_keyboard();
     release_pointer();
     if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
-    if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+    for (const auto& [scale, theme] : cursor_themes_)
+        if (theme != nullptr) wl_cursor_theme_destroy(theme);
     release_or_destroy<wl_seat, wl_seat_release, wl_seat_destroy>(seat_, WL_SEAT_RELEASE_SINCE_VERSION);
     if (xkb_ != nullptr) xkb_context_unref(xkb_);
 }
@@ -114,7 +118,8 @@ void WaylandInput::release_keyboard() {
 }
 
 void WaylandInput::release_pointer() {
-    pointer_here_ = false;
+    pointer_here_ = pointer_on_bar_ = false;
+    enter_serial_.reset();
     release_or_destroy<wl_pointer, wl_pointer_release, wl_pointer_destroy>(pointer_, WL_POINTER_RELEASE_SINCE_VERSION);
 }
 
@@ -185,12 +190,16 @@ void WaylandInput::repeat_keys() {
 const wl_pointer_listener WaylandInput::kPointerListener = {
     .enter = [](void* self, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
                 wl_fixed_t y) { static_cast<WaylandInput*>(self)->enter(serial, surface, x, y); },
-    .leave = [](void* self, wl_pointer*, std::uint32_t,
-                wl_surface*) { static_cast<WaylandInput*>(self)->pointer_here_ = false; },
+    .leave =
+        [](void* self, wl_pointer*, std::uint32_t, wl_surface*) {
+            auto& input = *static_cast<WaylandInput*>(self);
+            input.pointer_here_ = input.pointer_on_bar_ = false;
+            input.enter_serial_.reset();
+        },
     .motion = [](void* self, wl_pointer*, std::uint32_t, wl_fixed_t x,
                  wl_fixed_t y) { static_cast<WaylandInput*>(self)->motion(x, y); },
-    .button = [](void* self, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t code,
-                 std::uint32_t state) { static_cast<WaylandInput*>(self)->button(time, code, state); },
+    .button = [](void* self, wl_pointer*, std::uint32_t serial, std::uint32_t time, std::uint32_t code,
+                 std::uint32_t state) { static_cast<WaylandInput*>(self)->button(serial, time, code, state); },
     .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
     .frame = [](void*, wl_pointer*) {},
     .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
@@ -200,25 +209,35 @@ const wl_pointer_listener WaylandInput::kPointerListener = {
 };
 
 void WaylandInput::enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-    // The title bar's surfaces are the decoration's, which handles them.
     pointer_here_ = surface == surface_;
-    if (!pointer_here_) return;
-    show_cursor(serial);
+    pointer_on_bar_ = bar_ != nullptr && surface == bar_->surface();
+    if (!pointer_here_ && !pointer_on_bar_) return;
+    enter_serial_ = serial;
+    show_cursor();
     // Where it entered is a movement to there, as on X.
     motion(x, y);
 }
 
 void WaylandInput::motion(wl_fixed_t x, wl_fixed_t y) {
-    if (!pointer_here_ || ending_) return;
+    if ((!pointer_here_ && !pointer_on_bar_) || ending_) return;
     x_ = surface_pixel(x);
     y_ = surface_pixel(y);
-    area_.motion(x_, y_);
+    if (pointer_here_) area_.motion(x_, y_);
 }
 
-void WaylandInput::button(std::uint32_t time, std::uint32_t code, std::uint32_t state) {
+void WaylandInput::button(std::uint32_t serial, std::uint32_t time, std::uint32_t code, std::uint32_t state) {
     const auto number = pointer_button(code);
-    if (!pointer_here_ || ending_ || !number) return;
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+    if (ending_ || !number) return;
+    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (pointer_on_bar_) {
+        if (pressed)
+            bar_->press(*number, seat_, serial, x_, y_);
+        else
+            bar_->release(*number, x_);
+        return;
+    }
+    if (!pointer_here_) return;
+    if (pressed) {
         // The press's own time stamp: presses read late still count as far apart as they were made.
         const int count = clicks_.press(*number, x_, y_, time);
         ending_ = area_.button_down(*number, x_, y_, count) == control::Outcome::End;
@@ -227,11 +246,23 @@ void WaylandInput::button(std::uint32_t time, std::uint32_t code, std::uint32_t 
     }
 }
 
-void WaylandInput::show_cursor(std::uint32_t serial) {
-    // The arrow, from the desktop's cursor theme (or the library's own), loaded at the first entry.
+void WaylandInput::set_cursor_scale(int scale) {
+    if (scale == cursor_scale_) return;
+    cursor_scale_ = scale;
+    if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
+    cursor_surface_ = nullptr;
+    if (enter_serial_) show_cursor();
+}
+
+void WaylandInput::show_cursor() {
+    // The arrow, from the desktop's cursor theme (or the library's own), at
+    // the window's scale; each scale's theme loaded once.
     if (cursor_surface_ == nullptr) {
-        cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursor_size() * cursor_scale_, shm_);
-        wl_cursor* cursor = cursor_theme_ != nullptr ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
+        auto [at, is_new] = cursor_themes_.try_emplace(cursor_scale_, nullptr);
+        if (is_new)
+            at->second = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"),
+                                              cursor_size(std::getenv("XCURSOR_SIZE")) * cursor_scale_, shm_);
+        wl_cursor* cursor = at->second != nullptr ? wl_cursor_theme_get_cursor(at->second, "left_ptr") : nullptr;
         wl_buffer* buffer = cursor != nullptr && cursor->image_count > 0 ? wl_cursor_image_get_buffer(cursor->images[0])
                                                                          : nullptr;
         if (buffer == nullptr) return;
@@ -247,7 +278,7 @@ void WaylandInput::show_cursor(std::uint32_t serial) {
         cursor_hot_x_ = static_cast<int>(image.hotspot_x) / scale;
         cursor_hot_y_ = static_cast<int>(image.hotspot_y) / scale;
     }
-    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, cursor_hot_x_, cursor_hot_y_);
+    wl_pointer_set_cursor(pointer_, *enter_serial_, cursor_surface_, cursor_hot_x_, cursor_hot_y_);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "anim/state.h"
@@ -29,6 +30,11 @@ std::optional<int> pointer_button(std::uint32_t code);
 // The logical pixel a surface position lies in: rounded down, also left of
 // and above the surface, where a held button keeps reporting.
 int surface_pixel(wl_fixed_t position);
+// The cursor size XCURSOR_SIZE asks for (`value`, null where unset), in
+// logical pixels: 24 where it says nothing usable, at most 256.
+int cursor_size(const char* value);
+
+class TitleBar;
 
 class WaylandInput {
 public:
@@ -48,8 +54,12 @@ public:
     std::optional<KeyRepeat::Instant> repeat_due() const { return repeat_.deadline(); }
     // Types the repeats of the held key due by now.
     void repeat_keys();
-    // Device pixels to the logical one at which the cursor is drawn (1 or 2).
-    void set_cursor_scale(int scale) { cursor_scale_ = scale; }
+    // Device pixels to the logical one at which the cursor is drawn (1 or 2):
+    // the window's, which follows the output it is on. The cursor changes at once.
+    void set_cursor_scale(int scale);
+    // Where presses on the window's own title bar go; null where the
+    // compositor draws the bar.
+    void set_title_bar(TitleBar* bar) { bar_ = bar; }
 
 private:
     static const wl_seat_listener kSeatListener;
@@ -62,8 +72,8 @@ private:
     void type(std::uint32_t key);
     void enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
     void motion(wl_fixed_t x, wl_fixed_t y);
-    void button(std::uint32_t time, std::uint32_t code, std::uint32_t state);
-    void show_cursor(std::uint32_t serial);
+    void button(std::uint32_t serial, std::uint32_t time, std::uint32_t code, std::uint32_t state);
+    void show_cursor();
     void release_keyboard();
     void release_pointer();
 
@@ -79,11 +89,14 @@ private:
     xkb_context* xkb_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* keys_ = nullptr;
-    bool pointer_here_ = false;  // the pointer is over the window's content (not its title bar)
-    int x_ = 0, y_ = 0;          // where it was last, in logical pixels
+    bool pointer_here_ = false;  // the pointer is over the window's content
+    bool pointer_on_bar_ = false;  // the pointer is over the window's own title bar
+    int x_ = 0, y_ = 0;          // where it was last, in logical pixels of the surface it is over
+    TitleBar* bar_ = nullptr;
+    std::optional<std::uint32_t> enter_serial_;  // the pointer's last entry to one of the window's surfaces
     int cursor_scale_ = 1;
-    wl_cursor_theme* cursor_theme_ = nullptr;
-    wl_surface* cursor_surface_ = nullptr;
+    std::map<int, wl_cursor_theme*> cursor_themes_;  // by scale, each loaded once
+    wl_surface* cursor_surface_ = nullptr;  // the arrow at cursor_scale_
     int cursor_hot_x_ = 0, cursor_hot_y_ = 0;
     bool ending_ = false;
 };

@@ -1,11 +1,15 @@
 #include "app/wayland/key_repeat.h"
 
+#include <algorithm>
+
 namespace app {
 
 void KeyRepeat::set_rate(int per_second, int delay_ms) {
+    // Whatever the compositor says: a rate above kMaxRate would make the
+    // interval 0 (and the count of repeats a division by it).
     enabled_ = per_second > 0;
-    if (enabled_) interval_ = std::chrono::nanoseconds{std::chrono::seconds{1}} / per_second;
-    delay_ = std::chrono::milliseconds{delay_ms < 0 ? 0 : delay_ms};
+    if (enabled_) interval_ = std::chrono::nanoseconds{std::chrono::seconds{1}} / std::min(per_second, kMaxRate);
+    delay_ = std::chrono::milliseconds{std::clamp(delay_ms, 0, kMaxDelayMs)};
     if (!enabled_) stop();
 }
 

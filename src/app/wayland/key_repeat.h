@@ -13,6 +13,11 @@ class KeyRepeat {
 public:
     using Instant = std::chrono::steady_clock::time_point;
 
+    // Repeat rates and delays are clamped to these: no keyboard repeats faster,
+    // and a delay longer than this is no use.
+    static constexpr int kMaxRate = 1000;
+    static constexpr int kMaxDelayMs = 10'000;
+
     // `per_second` repeats a second after `delay_ms`; 0 repeats none.
     void set_rate(int per_second, int delay_ms);
     // A key pressed at `now` that repeats while held.

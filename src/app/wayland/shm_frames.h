@@ -5,15 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "anim/state.h"
 #include "app/pixels/pixels.h"
 #include "app/frame_source.h"
+#include "app/wayland/shared_memory.h"
+#include "control/layout.h"
 
 struct wl_buffer;
 struct wl_shm;
-struct wl_shm_pool;
+struct wl_surface;
+struct wp_viewport;
 
 namespace app {
 
@@ -33,9 +38,24 @@ struct Density {
 };
 
 // Whole scales use their frame set at that buffer scale (above 2: the 2x set,
-// which the compositor enlarges); others a buffer of the client area's
-// logical size times the scale, rounded, resampled from the 2x set.
-Density density_for(int scale_120ths);
+// which the compositor enlarges); others a buffer of the surface's logical
+// size (by default the client area's) times the scale, rounded, resampled
+// from the 2x set.
+Density density_for(int scale_120ths, int logical_width = control::kClientWidth,
+                    int logical_height = control::kClientHeight);
+
+// Has `surface` show buffers of `density` at its logical size
+// `logical_width` x `logical_height`: the buffer scale, and the viewport's
+// destination (`viewport` may be null where there are no fractional scales).
+void apply_density(wl_surface* surface, wp_viewport* viewport, const Density& density, int logical_width,
+                   int logical_height);
+
+// A picture of `density` of a surface `logical_width` x `logical_height`:
+// drawn by `draw` (pixels, pitch, scale 1 or 2) straight into `pixels` at a
+// whole scale, else drawn at 2 and resampled to the buffer's size.
+using Drawing = std::function<void(std::uint8_t* pixels, int pitch, int scale)>;
+void draw_at(const Density& density, int logical_width, int logical_height, std::uint8_t* pixels, int pitch,
+             const Drawing& draw);
 
 // The client area with stored frame `slot` from `source` in it, as a buffer of
 // `density` shows it: density.width x density.height BGRX pixels in rows
@@ -65,9 +85,7 @@ private:
     int pitch() const { return density_.width * 4; }
 
     Density density_;
-    std::size_t size_ = 0;
-    std::uint8_t* memory_ = nullptr;
-    wl_shm_pool* pool_ = nullptr;
+    SharedMemory memory_;
     wl_buffer* buffers_[anim::kFrameCount] = {};
     FrameDamage damage_;
 };

@@ -2,7 +2,6 @@
 
 #include "app/wayland/wayland.h"
 
-#include <libdecor.h>
 #include <poll.h>
 #include <wayland-client.h>
 
@@ -21,6 +20,8 @@
 #include "control/layout.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace app {
 namespace {
@@ -45,16 +46,6 @@ timespec to_timespec(anim::Duration d) {
     const auto ns = std::max<anim::Duration::rep>(d.count(), 0);
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
-
-// What libdecor reports (it tells no window): a compositor it cannot make a
-// toplevel on. One window per process.
-std::string decor_error;
-
-libdecor_interface decor_interface = [] {
-    libdecor_interface i{};  // its reserved entries empty
-    i.error = [](libdecor*, libdecor_error, const char* message) { decor_error = message; };
-    return i;
-}();
 
 }  // namespace
 
@@ -97,6 +88,14 @@ void WaylandWindow::global(wl_registry* registry, std::uint32_t name, const char
     } else if (is == wp_fractional_scale_manager_v1_interface.name && fractional_manager_ == nullptr) {
         fractional_manager_ = bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is == wl_subcompositor_interface.name && subcompositor_ == nullptr) {
+        subcompositor_ = bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    } else if (is == xdg_wm_base_interface.name && wm_base_ == nullptr) {
+        wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(wm_base_, &kWmBaseListener, this);
+    } else if (is == zxdg_decoration_manager_v1_interface.name && decoration_manager_ == nullptr) {
+        decoration_manager_ =
+            bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
     } else if (is == wp_viewporter_interface.name && viewporter_ == nullptr) {
         viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is == wl_output_interface.name) {
@@ -128,7 +127,7 @@ void WaylandWindow::start_input() {
 WaylandWindow::Output* WaylandWindow::output_of(wl_output* output) {
     for (Output& o : outputs_)
         if (o.output == output) return &o;
-    return nullptr;  // another binding of it (the decoration's, say)
+    return nullptr;
 }
 
 // ------------------------------------------------------------ the window
@@ -157,22 +156,48 @@ const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {
         },
 };
 
-libdecor_frame_interface WaylandWindow::kDecorFrameInterface = [] {
-    libdecor_frame_interface i{};  // its reserved entries empty
-    i.configure = [](libdecor_frame* frame, libdecor_configuration* configuration, void* self) {
-        static_cast<WaylandWindow*>(self)->configure(frame, configuration);
-    };
-    i.close = [](libdecor_frame*, void* self) { static_cast<WaylandWindow*>(self)->closed_ = true; };
-    // The decoration's subsurfaces take effect with the window's own commit.
-    i.commit = [](libdecor_frame*, void* self) {
-        auto& window = *static_cast<WaylandWindow*>(self);
-        if (window.mapped_) wl_surface_commit(window.surface_);
-    };
-    i.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
-    return i;
-}();
+const xdg_wm_base_listener WaylandWindow::kWmBaseListener = {
+    .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
+};
+
+const xdg_surface_listener WaylandWindow::kXdgSurfaceListener = {
+    .configure = [](void* self, xdg_surface*,
+                    std::uint32_t serial) { static_cast<WaylandWindow*>(self)->configure(serial); },
+};
+
+const xdg_toplevel_listener WaylandWindow::kToplevelListener = {
+    // The size suggested is ignored: the window keeps its one size. Only
+    // whether it is the active one counts, for the look of its own title bar.
+    .configure =
+        [](void* self, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states) {
+            auto& window = *static_cast<WaylandWindow*>(self);
+            window.active_ = false;
+            const auto* state = static_cast<const std::uint32_t*>(states->data);
+            for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+                if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED) window.active_ = true;
+        },
+    .close = [](void* self, xdg_toplevel*) { static_cast<WaylandWindow*>(self)->closed_ = true; },
+    .configure_bounds = [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+    .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
+};
+
+const zxdg_toplevel_decoration_v1_listener WaylandWindow::kDecorationListener = {
+    .configure =
+        [](void* self, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+            static_cast<WaylandWindow*>(self)->own_bar_ = mode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+        },
+};
 
 WaylandWindow::WaylandWindow(anim::AnimState& state) : state_{state} {
+    try {
+        open();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void WaylandWindow::open() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     display_name_ = name != nullptr && *name != '\0' ? name : "wayland-0";
     display_ = wl_display_connect(nullptr);
@@ -180,11 +205,14 @@ WaylandWindow::WaylandWindow(anim::AnimState& state) : state_{state} {
         throw std::runtime_error{"cannot open the Wayland display " + display_name_ + ": " + std::strerror(errno)};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
-    // The globals, then what the outputs say of themselves.
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) lost();
-    if (compositor_ == nullptr || shm_ == nullptr)
-        throw std::runtime_error{"the Wayland display " + display_name_ + " offers no " +
-                                 (compositor_ == nullptr ? "wl_compositor" : "wl_shm")};
+    // The globals, then what the outputs say of themselves. A compositor
+    // that never answers is waited for only until a signal comes.
+    if (!roundtrip() || !roundtrip()) return;
+    for (const auto& [global, what] : {std::pair<const void*, const char*>{compositor_, "wl_compositor"},
+                                       {shm_, "wl_shm"},
+                                       {subcompositor_, "wl_subcompositor"},
+                                       {wm_base_, "xdg_wm_base"}})
+        if (global == nullptr) throw std::runtime_error{"the Wayland display " + display_name_ + " offers no " + what};
     mark_startup("video");
     user_scale_ = app::user_scale();
 
@@ -195,54 +223,84 @@ WaylandWindow::WaylandWindow(anim::AnimState& state) : state_{state} {
         wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
         viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
     }
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(wm_base_, surface_);
+    xdg_surface_add_listener(xdg_surface_, &kXdgSurfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+    xdg_toplevel_set_title(toplevel_, control::kCaption);
+    xdg_toplevel_set_app_id(toplevel_, "shortstroke");
+    // The title bar: the compositor's where it draws them, else the window's own.
+    if (decoration_manager_ != nullptr) {
+        decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager_, toplevel_);
+        zxdg_toplevel_decoration_v1_add_listener(decoration_, &kDecorationListener, this);
+        zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
     start_input();
-
-    // The title bar: the compositor's where it draws them (xdg-decoration),
-    // else libdecor's plugin's.
-    decor_error.clear();
-    decor_ = libdecor_new(display_, &decor_interface);
-    frame_ = decor_ != nullptr ? libdecor_decorate(decor_, surface_, &kDecorFrameInterface, this) : nullptr;
-    if (frame_ == nullptr || !decor_error.empty())
-        throw std::runtime_error{"cannot make a window on the Wayland display " + display_name_ +
-                                 (decor_error.empty() ? "" : ": " + decor_error)};
-    libdecor_frame_set_title(frame_, control::kCaption);
-    libdecor_frame_set_app_id(frame_, "shortstroke");
-    // Its one size, which nothing changes.
-    libdecor_frame_set_min_content_size(frame_, kClientWidth, kClientHeight);
-    libdecor_frame_set_max_content_size(frame_, kClientWidth, kClientHeight);
-    libdecor_frame_unset_capabilities(
-        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
     mark_startup("window");
 }
 
-WaylandWindow::~WaylandWindow() {
+WaylandWindow::~WaylandWindow() { release(); }
+
+void WaylandWindow::release() {
+    if (display_ == nullptr) return;
     input_.reset();
+    bar_.reset();
     frames_.reset();
     if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
-    if (frame_ != nullptr) libdecor_frame_unref(frame_);
-    if (decor_ != nullptr) libdecor_unref(decor_);
+    if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+    if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+    if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
     if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
     if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
     for (const Output& o : outputs_) wl_output_destroy(o.output);
+    if (decoration_manager_ != nullptr) zxdg_decoration_manager_v1_destroy(decoration_manager_);
+    if (wm_base_ != nullptr) xdg_wm_base_destroy(wm_base_);
+    if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
     if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
     if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
     if (shm_ != nullptr) wl_shm_destroy(shm_);
     if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     wl_display_disconnect(display_);
+    display_ = nullptr;
 }
 
-void WaylandWindow::configure(libdecor_frame* frame, libdecor_configuration* configuration) {
-    // Whatever size the compositor suggests, the window keeps its own.
-    libdecor_state* state = libdecor_state_new(kClientWidth, kClientHeight);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+bool WaylandWindow::roundtrip() {
+    bool done = false;
+    static const wl_callback_listener kDone = {
+        .done = [](void* flag, wl_callback*, std::uint32_t) { *static_cast<bool*>(flag) = true; }};
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &kDone, &done);
+    while (!done && !ending()) dispatch(std::nullopt);
+    wl_callback_destroy(sync);
+    return done;
+}
+
+void WaylandWindow::configure(std::uint32_t serial) {
+    xdg_surface_ack_configure(xdg_surface_, serial);
     configured_ = true;
+    update_title_bar();
     scale_changed();
     // The acknowledgement takes effect with the next commit: at once, in case
     // the animation is stopped and makes none.
     if (mapped_) wl_surface_commit(surface_);
+}
+
+void WaylandWindow::update_title_bar() {
+    if (!own_bar_) {
+        bar_.reset();
+    } else if (!bar_) {
+        bar_ = std::make_unique<TitleBar>(compositor_, subcompositor_, viewporter_, shm_, surface_, toplevel_);
+    }
+    if (input_) input_->set_title_bar(bar_.get());
+    // The window's geometry (and so its one size) takes in the bar of its
+    // own, which has no shadow.
+    const int bar = bar_ ? kTitleBarHeight : 0;
+    xdg_surface_set_window_geometry(xdg_surface_, 0, -bar, kClientWidth, kClientHeight + bar);
+    xdg_toplevel_set_min_size(toplevel_, kClientWidth, kClientHeight + bar);
+    xdg_toplevel_set_max_size(toplevel_, kClientWidth, kClientHeight + bar);
+    if (bar_) bar_->show(wanted_scale(), active_);
 }
 
 // ------------------------------------------------------------ the scale
@@ -270,6 +328,7 @@ void WaylandWindow::scale_changed() {
 
 void WaylandWindow::remake() {
     rescale_ = false;
+    if (bar_) bar_->show(wanted_scale(), active_);
     const std::unique_ptr<ShmFrames> old = std::move(frames_);
     make_pool();
     for (int slot = 0; slot < anim::kFrameCount; ++slot)
@@ -291,20 +350,15 @@ void WaylandWindow::make_pool() {
 }
 
 void WaylandWindow::apply_density() {
-    const Density& d = frames_->density();
-    wl_surface_set_buffer_scale(surface_, d.buffer_scale);
-    if (viewport_ != nullptr) {
-        if (d.viewport)
-            wp_viewport_set_destination(viewport_, kClientWidth, kClientHeight);
-        else
-            wp_viewport_set_destination(viewport_, -1, -1);
-    }
+    app::apply_density(surface_, viewport_, frames_->density(), kClientWidth, kClientHeight);
 }
 
 // ------------------------------------------------------------ frames
 
 anim::Frame WaylandWindow::prepare(int slot, FrameSource& source) {
     source_ = &source;
+    // Nothing to make for a window that only ends (a signal came while it opened).
+    if (ending() && !frames_) return {};
     if (!frames_) {
         make_pool();
         mark_startup("surface");
@@ -346,9 +400,9 @@ void WaylandWindow::show(const anim::Frame& frame) {
 }
 
 void WaylandWindow::map(int slot) {
-    // The window appears with its first frame: mapped, and the frame
-    // committed as soon as the compositor has configured it.
-    libdecor_frame_map(frame_);
+    // The window appears with its first frame: a commit without a buffer
+    // asks the compositor to configure it, and the frame is committed then.
+    wl_surface_commit(surface_);
     while (!configured_ && !ending()) dispatch(std::nullopt);
     if (ending()) return;
     mark_startup("mapped");
@@ -378,6 +432,7 @@ void WaylandWindow::commit(int slot) {
     wl_callback_add_listener(frame_callback_, &kFrameListener, this);
     wl_surface_commit(surface_);
     committed_ = slot;
+    committed_at_ = std::chrono::steady_clock::now();
 }
 
 // ------------------------------------------------------------ events
@@ -388,7 +443,9 @@ anim::Duration WaylandWindow::refresh() const {
     return std::chrono::duration_cast<anim::Duration>(std::chrono::duration<double>(1000.0 / mhz));
 }
 
-bool WaylandWindow::ending() const { return closed_ || signals_.caught() || (input_ && input_->ending()); }
+bool WaylandWindow::ending() const {
+    return closed_ || signals_.caught() || (input_ && input_->ending()) || (bar_ && bar_->closing());
+}
 
 bool WaylandWindow::pump() {
     if (ending()) return false;
@@ -398,8 +455,44 @@ bool WaylandWindow::pump() {
 
 bool WaylandWindow::wait(anim::Duration limit) {
     if (ending()) return false;
+    // One wake-up a frame for the compositor, besides the loop's own at its
+    // deadline: a commit's buffer release and frame callback are read
+    // together, after the callback is due, not each as it comes. Input waits
+    // that long at most (about a refresh), as it would for the next frame.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = now + limit;
+    if (frame_callback_ != nullptr) {
+        const anim::Duration period = refresh();
+        const auto callback_due = committed_at_ + period;
+        // The loop would show a frame before the compositor can take one (at
+        // full pace, or hidden, when no callback comes): the callback ends
+        // the wait, not the deadline. Half a refresh unread takes in the
+        // release, which comes at once.
+        if (pending_ >= 0 || due < callback_due) {
+            sleep_unread(committed_at_ + period / 2);
+            if (!ending()) dispatch(std::nullopt);
+            return !ending();
+        }
+        // Else everything the commit brings back at once, up to half a refresh
+        // late; past that (hidden) the compositor is read as it sends.
+        if (const auto read_at = callback_due + period / 2; now < read_at) {
+            sleep_unread(std::min(due, read_at));
+            if (!ending()) dispatch(anim::Duration::zero());
+            return !ending();
+        }
+    }
     dispatch(limit);
     return !ending();
+}
+
+void WaylandWindow::sleep_unread(std::chrono::steady_clock::time_point until) {
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
+    if (const auto repeat = input_ ? input_->repeat_due() : std::nullopt) until = std::min(until, *repeat);
+    const auto now = std::chrono::steady_clock::now();
+    if (until <= now) return;
+    pollfd fd{signals_.fd(), POLLIN, 0};
+    const timespec limit = to_timespec(until - now);
+    ppoll(&fd, 1, &limit, nullptr);
 }
 
 void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
@@ -431,7 +524,6 @@ void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
     }
     if (wl_display_dispatch_pending(display_) < 0) lost();
     if (input_) input_->repeat_keys();
-    if (!decor_error.empty()) throw std::runtime_error{"the Wayland display " + display_name_ + ": " + decor_error};
     // What the events made (a frame committed on a frame callback) goes out now.
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
 }
