@@ -28,7 +28,10 @@ struct Screenshot {
 
 class Win32WindowTest : public testing::Test {
 protected:
-    Win32WindowTest() : program{app::WindowSystem::Other, &source} {}
+    // The real pointer kept off the window, where no move of it reaches the
+    // handlers between the messages a test posts.
+    Win32WindowTest() : parked{SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1) != 0},
+                        program{app::WindowSystem::Other, &source} {}
 
     app::Win32Window& window() { return dynamic_cast<app::Win32Window&>(program.window()); }
 
@@ -84,6 +87,7 @@ protected:
         PostMessageW(window().handle(), message, wparam, lparam);
     }
 
+    bool parked;
     app::FrameSource source;
     app::Program program;
 };
@@ -131,6 +135,9 @@ TEST_F(Win32WindowTest, MessagesReachTheHandlersInOnePump) {
     post(WM_LBUTTONUP, 0, MAKELPARAM(101, 100));
     EXPECT_TRUE(program.window().pump());
     EXPECT_TRUE(program.state().drive_mode);
+    post(WM_MOUSEMOVE, 0, MAKELPARAM(101, 120));
+    EXPECT_TRUE(program.window().pump());
+    EXPECT_EQ(program.state().command, anim::Command::StepForward);
     post(WM_MOUSEMOVE, 0, MAKELPARAM(101, 90));
     EXPECT_TRUE(program.window().pump());
     EXPECT_EQ(program.state().command, anim::Command::StepBackward);

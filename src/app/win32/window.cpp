@@ -100,8 +100,9 @@ int Win32Window::scale_for(UINT dpi) const {
 
 void Win32Window::fit(UINT dpi, POINT at) {
     scale_ = scale_for(dpi);
+    // The caption and borders as Windows draws them for the window now.
     RECT r{0, 0, kClientWidth * scale_, kClientHeight * scale_};
-    AdjustWindowRectExForDpi(&r, kStyle, FALSE, 0, dpi);
+    AdjustWindowRectExForDpi(&r, kStyle, FALSE, 0, GetDpiForWindow(window_));
     const int width = r.right - r.left, height = r.bottom - r.top;
     // On a monitor too small for it, its top-left corner (caption and frame) goes on screen.
     MONITORINFO monitor{};
