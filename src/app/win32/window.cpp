@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,33 @@ constexpr wchar_t kClassName[] = L"shortstroke";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kIconResource = 1;  // packaging/windows/shortstroke.rc.in
 constexpr int kDefaultHz = 60;
+
+// A pointer button's message: the button as the display area numbers them
+// (left 1, middle 2, right 3, the side buttons 4 and 5), and which press of a
+// multiple click it is as Windows counts them (0 for a release).
+struct ButtonMessage {
+    int button;
+    int clicks;
+};
+std::optional<ButtonMessage> button_message(UINT message, WPARAM wparam) {
+    switch (message) {
+    case WM_LBUTTONDOWN: return ButtonMessage{1, 1};
+    case WM_LBUTTONDBLCLK: return ButtonMessage{1, 2};
+    case WM_LBUTTONUP: return ButtonMessage{1, 0};
+    case WM_MBUTTONDOWN: return ButtonMessage{2, 1};
+    case WM_MBUTTONDBLCLK: return ButtonMessage{2, 2};
+    case WM_MBUTTONUP: return ButtonMessage{2, 0};
+    case WM_RBUTTONDOWN: return ButtonMessage{3, 1};
+    case WM_RBUTTONDBLCLK: return ButtonMessage{3, 2};
+    case WM_RBUTTONUP: return ButtonMessage{3, 0};
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_XBUTTONUP:
+        return ButtonMessage{GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 4 : 5,
+                             message == WM_XBUTTONUP ? 0 : message == WM_XBUTTONDBLCLK ? 2 : 1};
+    default: return std::nullopt;
+    }
+}
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error{what + ": " + last_error()}; }
 
@@ -257,9 +285,9 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wparam
     }
 }
 
-void Win32Window::button(int button, LPARAM at, bool down, int clicks) {
+void Win32Window::button(int button, LPARAM at, int clicks) {
     const int x = to_logical(GET_X_LPARAM(at), scale_), y = to_logical(GET_Y_LPARAM(at), scale_);
-    if (down) {
+    if (clicks > 0) {
         if (input_.button_down(button, x, y, clicks) == control::Outcome::End) ending_ = true;
     } else {
         input_.button_up(button, x, y);
@@ -274,6 +302,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     // Nothing runs after an end request: later input is dropped.
     const bool input = (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_CHAR;
     if (ending_ && input) return 0;
+    if (const auto press = button_message(message, wparam)) {
+        button(press->button, lparam, press->clicks);
+        // The side buttons' messages say they were handled.
+        return message >= WM_XBUTTONDOWN && message <= WM_XBUTTONDBLCLK ? TRUE : 0;
+    }
     switch (message) {
     case WM_CHAR:
         // One UTF-16 unit: a character beyond 16 bits comes as two surrogates, which the handler skips.
@@ -282,35 +315,6 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEMOVE:
         input_.motion(to_logical(GET_X_LPARAM(lparam), scale_), to_logical(GET_Y_LPARAM(lparam), scale_));
         return 0;
-    // Numbered as the display area counts them: left 1, middle 2, right 3, the side buttons 4 and 5.
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        button(1, lparam, true, message == WM_LBUTTONDBLCLK ? 2 : 1);
-        return 0;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        button(2, lparam, true, message == WM_MBUTTONDBLCLK ? 2 : 1);
-        return 0;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-        button(3, lparam, true, message == WM_RBUTTONDBLCLK ? 2 : 1);
-        return 0;
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONDBLCLK:
-        button(GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 4 : 5, lparam, true, message == WM_XBUTTONDBLCLK ? 2 : 1);
-        return TRUE;
-    case WM_LBUTTONUP:
-        button(1, lparam, false, 0);
-        return 0;
-    case WM_MBUTTONUP:
-        button(2, lparam, false, 0);
-        return 0;
-    case WM_RBUTTONUP:
-        button(3, lparam, false, 0);
-        return 0;
-    case WM_XBUTTONUP:
-        button(GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 4 : 5, lparam, false, 0);
-        return TRUE;
     case WM_CAPTURECHANGED:
         // Taken away (a switch to another program) with buttons still held:
         // their releases go elsewhere, so they end here, off the frame, as no click.

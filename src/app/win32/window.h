@@ -55,8 +55,9 @@ private:
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     // Dispatches every message waiting, until an end request.
     void take_in();
-    // A pointer button pressed or released at the message's client position.
-    void button(int button, LPARAM at, bool down, int clicks);
+    // A pointer button pressed (the `clicks`-th press of a multiple click) or,
+    // with `clicks` 0, released at the message's client position.
+    void button(int button, LPARAM at, int clicks);
     // The scale for a monitor of `dpi`: the user's where given.
     int scale_for(UINT dpi) const;
     // Sizes the window for the scale at `dpi`, its top-left corner at `at`
