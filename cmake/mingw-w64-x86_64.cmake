@@ -1,7 +1,7 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads,
 # for std::thread and std::mutex). Libraries are looked for only in the
 # compilers' own tree and under SHORTSTROKE_DEPS_PREFIX, the list of prefixes
-# where scripts/build-windows installs SDL2 and libjpeg-turbo built for Windows.
+# where scripts/build-windows installs libjpeg-turbo built for Windows.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(triple x86_64-w64-mingw32)

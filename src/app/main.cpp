@@ -1,12 +1,10 @@
 // shortstroke: an animated two-piston mechanism, driven from the keyboard and the pointer.
 
 #ifdef _WIN32
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "app/sdl/video.h"
+#include "app/win32/win32.h"
 #endif
 
 #include <cstdio>
@@ -34,8 +32,7 @@ void show(const std::string& out, const std::string& err) {
     // was sent, else to the console it was started from, else into a message box.
     if (!sent_somewhere(STD_OUTPUT_HANDLE) && !sent_somewhere(STD_ERROR_HANDLE)) {
         if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
-            SDL_ShowSimpleMessageBox(err.empty() ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR, "shortstroke",
-                                     (out + err).c_str(), nullptr);
+            app::show_message_box(out + err, !err.empty());
             return;
         }
         std::freopen("CONOUT$", "w", stdout);
@@ -58,10 +55,6 @@ int main(int argc, char* argv[]) {
     try {
         const app::WindowSystem window_system = app::choose_window_system();
         app::FrameSource frames;
-#ifdef _WIN32
-        SDL_SetMainReady();
-        app::SdlVideo video;
-#endif
         app::Program program{window_system, &frames};
         program.run();
         return 0;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include "app/sdl/sdl.h"
+#include "app/win32/win32.h"
 #else
 #include "app/x11/x11.h"
 #endif
@@ -17,7 +17,7 @@ std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state)
     switch (system) {
 #ifdef _WIN32
     case WindowSystem::Other:
-        return open_sdl_window(state);
+        return open_win32_window(state);
 #else
     case WindowSystem::X11:
         return open_x11_window(state);

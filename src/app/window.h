@@ -25,8 +25,8 @@ public:
 };
 
 // Opens the window on `system`, a client of the program's own (x11/,
-// wayland/; on Windows through SDL, whose video must be running). Its input
-// writes `state`. Throws std::runtime_error naming what failed.
+// wayland/, win32/). Its input writes `state`. Throws std::runtime_error
+// naming what failed.
 std::unique_ptr<Window> open_window(WindowSystem system, anim::AnimState& state);
 
 }  // namespace app

@@ -267,12 +267,13 @@ INSTANTIATE_TEST_SUITE_P(Pointer, HeldCrossing,
 
 // ------------------------------------------------------------ double-click
 
-// Where on the window a double-click ends the program; one over the picture's
-// middle ends it in every phase (ending_test.cpp).
+// Where on the window a double-click ends the program, and how quick it must
+// be; one over the picture's middle ends it in every phase (ending_test.cpp).
 
 struct DoubleClick {
     const char* name;
     int x, y;
+    int delay_ms;  // between the two clicks
     bool ends;
 };
 void PrintTo(const DoubleClick& c, std::ostream* os) { *os << c.name; }
@@ -282,20 +283,30 @@ class DoubleClicks : public Pointer, public ::testing::WithParamInterface<Double
 TEST_P(DoubleClicks, OverThePictureEndTheProgram) {
     const DoubleClick& c = GetParam();
     app.move(c.x, c.y);
-    app.xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    app.xdo({"click", "--repeat", "2", "--delay", std::to_string(c.delay_ms), "1"});
     if (c.ends) {
         EXPECT_EQ(app.clean_end(Seconds{5}), "");
+        return;
+    }
+    EXPECT_FALSE(app.wait_exit(Seconds{1})) << "ended by two clicks that make no double-click";
+    // Still the start run: off the picture at the start pace (no click
+    // either); on it, two single clicks took drive mode on and off again.
+    const Recording r = app.record(Seconds{1});
+    if (control::over_frame(c.x + control::kAreaX, c.y + control::kAreaY)) {
+        EXPECT_GE(r.forward_steps(), 3) << r.describe();
     } else {
-        EXPECT_FALSE(app.wait_exit(Seconds{1})) << "ended by a double-click off the picture";
-        // No click registered either: still the start run at the start pace.
-        const Recording r = app.record(Seconds{1});
         EXPECT_LE(r.forward_steps(), kStartPaceMaxSteps) << r.describe();
         EXPECT_GE(r.forward_steps(), 3) << r.describe();
     }
+    EXPECT_EQ(r.backward_steps(), 0) << r.describe();
 }
 
+// The desktops here keep the usual double-click time, 500 ms: two clicks 700
+// ms apart are two clicks.
 INSTANTIATE_TEST_SUITE_P(Pointer, DoubleClicks,
-                         ::testing::Values(DoubleClick{"Corner", 0, 0, true}, DoubleClick{"Border", -1, 100, false}),
+                         ::testing::Values(DoubleClick{"Corner", 0, 0, 80, true},
+                                           DoubleClick{"Border", -1, 100, 80, false},
+                                           DoubleClick{"SlowerThanTheDesktopsTime", 256, 192, 700, false}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 // A desktop's settings manager of the test's own, publishing a double-click
