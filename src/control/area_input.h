@@ -1,8 +1,9 @@
 #pragma once
 // What the display area makes of raw input, whatever window system delivers
 // it: typed characters to key presses; pointer buttons and movements to
-// movements over the frame, clicks and the double-click. SDL's events
-// (input.cpp) and the browser's (web/page.cpp) both come through here.
+// movements over the frame, clicks and the double-click. The desktop's
+// windows (app/x11, app/wayland, app/win32) and the browser's
+// (web/page.cpp) all come through here.
 
 #include <climits>
 #include <cstdint>

@@ -51,7 +51,7 @@ if out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ]; then :; else bad
 key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(key Exec)" = shortstroke ] || bad "Exec=$(key Exec), want shortstroke (the program on PATH)"
 [ "$(key Icon)" = shortstroke ] || bad "Icon=$(key Icon), want shortstroke (the hicolor icon's name)"
-[ "$(key StartupWMClass)" = shortstroke ] || bad "StartupWMClass=$(key StartupWMClass), want shortstroke (SDL's WM_CLASS)"
+[ "$(key StartupWMClass)" = shortstroke ] || bad "StartupWMClass=$(key StartupWMClass), want shortstroke (the window's WM_CLASS)"
 [ "$(key Terminal)" = false ] || bad "Terminal=$(key Terminal), want false"
 
 # The AppStream description: valid with the desktop entry and icons beside it
@@ -88,14 +88,16 @@ done
 control() { dpkg-deb -f "$work/package.deb" "$1"; }
 [ "$(control Package)" = shortstroke ] || bad "Package: $(control Package)"
 [ "$(control Version)" = "$version" ] || bad "Version: $(control Version), want $version"
-# Every library the program loads, each of which it names: Debian's SDL and
-# decoder, or X's libraries where SDL and the decoder are linked in; and
-# Wayland's, for its own window.
+# Every library the program loads, each of which it names: the decoder, XCB's
+# and xkbcommon's for its X11 window, and Wayland's for its own window there.
 needed=$(objdump -p "$root/usr/bin/shortstroke" | awk '$1 == "NEEDED" { print $2 }')
-libs=(libc6)
-grep -q '^libSDL2' <<<"$needed" && libs+=(libsdl2) || libs+=(libx11-6)
+libs=(libc6 libxcb1 libxcb-randr0 libxcb-xkb1 libxkbcommon-x11-0)
 grep -q '^libturbojpeg' <<<"$needed" && libs+=(libturbojpeg)
-grep -q '^libwayland-client' <<<"$needed" && libs+=(libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0)
+grep -q '^libwayland-client' <<<"$needed" && libs+=(libwayland-client0 libwayland-cursor0 libxkbcommon0)
+# Nor SDL, nor Xlib: the program is its own client of each window system.
+for lib in libsdl2 libx11-6; do
+  ! control Depends | grep -q "$lib" || bad "Depends names $lib, which the program never loads: $(control Depends)"
+done
 for lib in "${libs[@]}"; do
   control Depends | grep -q "$lib" || bad "Depends lacks $lib: $(control Depends)"
 done
@@ -103,8 +105,6 @@ done
 for lib in libegl1 libwayland-egl1 libgl1 libgles2; do
   ! control Depends | grep -q "$lib" || bad "Depends names $lib, which the program never opens: $(control Depends)"
 done
-# Without a decoration plugin a Wayland window has no title bar, so no caption.
-control Recommends | grep -q "libdecor-0-plugin" || bad "Recommends lacks a libdecor plugin: $(control Recommends)"
 [ -n "$(control Maintainer)" ] || bad "no Maintainer"
 [ "$(control Description | wc -l)" -ge 2 ] || bad "no long description"
 

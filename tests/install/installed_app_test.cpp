@@ -56,7 +56,7 @@ TEST(Installed, RunsFromThePackageWithItsIconAndQuitsOnEsc) {
     app.wait_running();  // frame 0, then frame 1: the built-in frames are there and turning
 
     Display* dpy = app.x().get();
-    // SDL names the class after the program; the desktop entry's StartupWMClass matches it.
+    // The class is the program's name; the desktop entry's StartupWMClass matches it.
     const std::string cls = class_hint(dpy, app.window());
     EXPECT_NE(cls.find("shortstroke"), std::string::npos) << "WM_CLASS " << cls;
 

@@ -23,7 +23,7 @@ struct wl_cursor_theme;
 
 namespace app {
 
-// The number AreaInput knows a pointer button by, as SDL numbered them
+// The number AreaInput knows a pointer button by, as X numbers them
 // (left 1, middle 2, right 3, the side buttons 4 and 5), from its Linux input
 // code (BTN_LEFT ...); nullopt for one it does not count.
 std::optional<int> pointer_button(std::uint32_t code);
