@@ -359,6 +359,7 @@ anim::Frame X11Window::prepare(int slot, FrameSource& source) {
                       static_cast<std::uint32_t>(row_bytes * n), pixels + static_cast<std::ptrdiff_t>(y) * row_bytes);
     }
     pixmaps_.at(static_cast<std::size_t>(slot)) = pixmap;
+    if (slot == 0) mark_startup("surface");
     if (slot == anim::kFrameCount - 1) {
         // Everything is in the server: the buffers, and what the decoder and
         // frame 0's thread left free, go back to the system.
