@@ -24,7 +24,6 @@
 #include "app/x11/x11.h"
 #include "app/x11/xsettings.h"
 #include "control/layout.h"
-#include "control/motion_fold.h"
 
 namespace app {
 namespace {
@@ -123,6 +122,27 @@ std::optional<int> area_button(xcb_button_t button) {
     }
 }
 
+// A pointer event as the display area takes it, in logical pixels at
+// `scale`; Other for any other event and the wheel's buttons. Motion and
+// button events alike carry the time, root and event positions in the same
+// places.
+control::PointerEvent pointer_event(const xcb_generic_event_t& event, int scale) {
+    using Kind = control::PointerEvent::Kind;
+    const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+    const int x = to_logical(e.event_x, scale), y = to_logical(e.event_y, scale);
+    switch (event.response_type & 0x7f) {
+    case XCB_MOTION_NOTIFY:
+        return {Kind::Motion, x, y, 0};
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        if (const auto button = area_button(e.detail))
+            return {(event.response_type & 0x7f) == XCB_BUTTON_PRESS ? Kind::Press : Kind::Release, x, y, *button};
+        return {};
+    default:
+        return {};
+    }
+}
+
 // The Xft.dpi resource as desktops set it (xrdb), from the root window's resources.
 std::optional<std::string> xft_dpi(std::string_view resources) {
     constexpr std::string_view kName = "Xft.dpi:";
@@ -142,11 +162,6 @@ std::optional<std::string> xft_dpi(std::string_view resources) {
 
 }  // namespace
 
-struct X11Window::Atoms {
-    xcb_atom_t protocols, delete_window, net_wm_name, utf8_string, net_wm_pid, net_wm_icon, net_wm_state,
-        net_wm_state_hidden;
-};
-
 X11Window::X11Window(anim::AnimState& state) : input_{state} {
     const char* name = env("DISPLAY");
     display_name_ = name != nullptr ? name : "";
@@ -159,23 +174,27 @@ X11Window::X11Window(anim::AnimState& state) : input_{state} {
     screen_ = screens.data;
     mark_startup("video");
 
-    // Every question at once, then the answers: one round trip.
-    constexpr std::string_view kAtomNames[] = {"WM_PROTOCOLS",  "WM_DELETE_WINDOW",    "_NET_WM_NAME",
-                                               "UTF8_STRING",   "_NET_WM_PID",         "_NET_WM_ICON",
-                                               "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"};
-    xcb_intern_atom_cookie_t atom_cookies[std::size(kAtomNames)];
-    for (std::size_t i = 0; i < std::size(kAtomNames); ++i)
-        atom_cookies[i] = xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(kAtomNames[i].size()),
-                                          kAtomNames[i].data());
+    // Every question at once, then the answers: one round trip. The settings
+    // manager's selection is the screen's own.
+    const std::string settings_selection = "_XSETTINGS_S" + std::to_string(screen_number_);
+    const std::string_view atom_names[] = {
+        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",         "UTF8_STRING",      "_NET_WM_PID",
+        "_NET_WM_ICON", "_NET_WM_STATE",    "_NET_WM_STATE_HIDDEN", settings_selection, "_XSETTINGS_SETTINGS"};
+    xcb_atom_t* const atom_fields[] = {&atoms_.protocols,    &atoms_.delete_window,       &atoms_.net_wm_name,
+                                       &atoms_.utf8_string,  &atoms_.net_wm_pid,          &atoms_.net_wm_icon,
+                                       &atoms_.net_wm_state, &atoms_.net_wm_state_hidden, &atoms_.settings_manager,
+                                       &atoms_.settings};
+    static_assert(std::size(atom_names) == std::size(atom_fields));
+    xcb_intern_atom_cookie_t atom_cookies[std::size(atom_names)];
+    for (std::size_t i = 0; i < std::size(atom_names); ++i)
+        atom_cookies[i] = xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(atom_names[i].size()),
+                                          atom_names[i].data());
     const xcb_get_property_cookie_t resources_cookie = xcb_get_property(
         connection(), 0, screen_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
-    xcb_atom_t atoms[std::size(kAtomNames)];
-    for (std::size_t i = 0; i < std::size(kAtomNames); ++i) {
+    for (std::size_t i = 0; i < std::size(atom_names); ++i) {
         Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection(), atom_cookies[i], nullptr)};
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        *atom_fields[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    atoms_ = std::make_unique<Atoms>(
-        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
     Reply<xcb_get_property_reply_t> resources{xcb_get_property_reply(connection(), resources_cookie, nullptr)};
     check_connection();
     scale_ = desktop_scale([&]() -> std::optional<std::string> {
@@ -262,7 +281,7 @@ void X11Window::describe_window() {
     };
     const std::string_view caption{kCaption};
     set(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, caption.size(), caption.data());
-    set(atoms_->net_wm_name, atoms_->utf8_string, 8, caption.size(), caption.data());
+    set(atoms_.net_wm_name, atoms_.utf8_string, 8, caption.size(), caption.data());
     constexpr std::string_view kClass{"shortstroke\0shortstroke\0", 24};
     set(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, kClass.size(), kClass.data());
     // The size is fixed: both bounds are the client size.
@@ -274,15 +293,15 @@ void X11Window::describe_window() {
     // It takes the keyboard focus when given it.
     const std::uint32_t wm_hints[9] = {kInputHint | kStateHint, 1, kNormalState};
     set(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(wm_hints), wm_hints);
-    set(atoms_->protocols, XCB_ATOM_ATOM, 32, 1, &atoms_->delete_window);
+    set(atoms_.protocols, XCB_ATOM_ATOM, 32, 1, &atoms_.delete_window);
     const auto pid = static_cast<std::uint32_t>(getpid());
-    set(atoms_->net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    set(atoms_.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     // _NET_WM_PID is only believed beside the host's name.
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         set(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
     const std::vector<std::uint32_t> icon = icon_property();
-    set(atoms_->net_wm_icon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
+    set(atoms_.net_wm_icon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
 }
 
 X11Window::~X11Window() {
@@ -402,24 +421,14 @@ void X11Window::show(const anim::Frame& frame) {
 }
 
 void X11Window::finish_start() {
-    if (started_) return;
-    started_ = true;
     keyboard_.emplace(connection());
     // The desktop's double-click time, where an XSETTINGS manager publishes it.
-    const std::string selection = "_XSETTINGS_S" + std::to_string(screen_number_);
-    const auto atom = [&](std::string_view name) {
-        Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-            connection(), xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(name.size()), name.data()),
-            nullptr)};
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    };
-    const xcb_atom_t manager = atom(selection);
-    const Reply<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(connection(), xcb_get_selection_owner(connection(), manager), nullptr)};
+    const Reply<xcb_get_selection_owner_reply_t> owner{xcb_get_selection_owner_reply(
+        connection(), xcb_get_selection_owner(connection(), atoms_.settings_manager), nullptr)};
     if (owner && owner->owner != XCB_NONE) {
-        const xcb_atom_t settings = atom("_XSETTINGS_SETTINGS");
         const Reply<xcb_get_property_reply_t> property{xcb_get_property_reply(
-            connection(), xcb_get_property(connection(), 0, owner->owner, settings, settings, 0, 64 * 1024), nullptr)};
+            connection(),
+            xcb_get_property(connection(), 0, owner->owner, atoms_.settings, atoms_.settings, 0, 64 * 1024), nullptr)};
         if (property) {
             const auto* bytes = static_cast<const std::uint8_t*>(xcb_get_property_value(property.get()));
             const auto size = static_cast<std::size_t>(xcb_get_property_value_length(property.get()));
@@ -452,7 +461,7 @@ bool X11Window::wait(anim::Duration limit) {
     // comes that changes that, or input, or a signal.
     const auto ns = std::max<anim::Duration::rep>(limit.count(), 0);
     const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    const int ready = ppoll(fds, 2, visible() || !started_ ? &timeout : nullptr, nullptr);
+    const int ready = ppoll(fds, 2, visible() || current_ < 0 ? &timeout : nullptr, nullptr);
     if (ending()) return false;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) take_in();
     fresh_ = ready == 0;
@@ -474,31 +483,35 @@ void X11Window::handle_batch(Event first) {
     batch.push_back(std::move(first));
     while (Event e{xcb_poll_for_queued_event(connection())}) batch.push_back(std::move(e));
     std::vector<control::PointerEvent> pointer(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const xcb_generic_event_t& e = *batch[i];
-        switch (e.response_type & 0x7f) {
-        case XCB_MOTION_NOTIFY: {
-            const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
-            pointer[i] = {control::PointerEvent::Kind::Motion, to_logical(m.event_x, scale_),
-                          to_logical(m.event_y, scale_), 0};
-            break;
-        }
-        case XCB_BUTTON_PRESS:
-        case XCB_BUTTON_RELEASE: {
-            const auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);
-            if (const auto button = area_button(b.detail))
-                pointer[i] = {(e.response_type & 0x7f) == XCB_BUTTON_PRESS ? control::PointerEvent::Kind::Press
-                                                                           : control::PointerEvent::Kind::Release,
-                              to_logical(b.event_x, scale_), to_logical(b.event_y, scale_), *button};
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    for (std::size_t i = 0; i < batch.size(); ++i) pointer[i] = pointer_event(*batch[i], scale_);
     const std::vector<bool> keep = control::fold_motions(pointer, input_.pointer());
-    for (std::size_t i = 0; i < batch.size() && !ending_; ++i)
-        if (keep[i]) handle(*batch[i]);
+    for (std::size_t i = 0; i < batch.size() && !ending_; ++i) {
+        if (!keep[i]) continue;
+        if (pointer[i].kind == control::PointerEvent::Kind::Other)
+            handle(*batch[i]);
+        else
+            handle_pointer(pointer[i], reinterpret_cast<const xcb_button_press_event_t&>(*batch[i]).time);
+    }
+}
+
+void X11Window::handle_pointer(const control::PointerEvent& e, xcb_timestamp_t time) {
+    using Kind = control::PointerEvent::Kind;
+    switch (e.kind) {
+    case Kind::Motion:
+        input_.motion(e.x, e.y);
+        break;
+    case Kind::Press:
+        // Counted by the server's time stamps: a program that fell behind
+        // does not take two clicks seconds apart for a double-click.
+        if (input_.button_down(e.button, e.x, e.y, clicks_.press(e.button, e.x, e.y, time)) == control::Outcome::End)
+            ending_ = true;
+        break;
+    case Kind::Release:
+        input_.button_up(e.button, e.x, e.y);
+        break;
+    case Kind::Other:
+        break;
+    }
 }
 
 void X11Window::handle(const xcb_generic_event_t& event) {
@@ -514,28 +527,6 @@ void X11Window::handle(const xcb_generic_event_t& event) {
         const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
         if (const auto c = keyboard_->typed(e.detail); c && input_.character(*c) == control::Outcome::End)
             ending_ = true;
-        break;
-    }
-    case XCB_MOTION_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-        input_.motion(to_logical(e.event_x, scale_), to_logical(e.event_y, scale_));
-        break;
-    }
-    case XCB_BUTTON_PRESS: {
-        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
-        const auto button = area_button(e.detail);
-        if (!button) break;
-        // Counted by the server's time stamps: a program that fell behind
-        // does not take two clicks seconds apart for a double-click.
-        const int x = to_logical(e.event_x, scale_), y = to_logical(e.event_y, scale_);
-        if (input_.button_down(*button, x, y, clicks_.press(*button, x, y, e.time)) == control::Outcome::End)
-            ending_ = true;
-        break;
-    }
-    case XCB_BUTTON_RELEASE: {
-        const auto& e = reinterpret_cast<const xcb_button_release_event_t&>(event);
-        if (const auto button = area_button(e.detail))
-            input_.button_up(*button, to_logical(e.event_x, scale_), to_logical(e.event_y, scale_));
         break;
     }
     case XCB_EXPOSE: {
@@ -562,7 +553,7 @@ void X11Window::handle(const xcb_generic_event_t& event) {
         break;
     }
     case XCB_PROPERTY_NOTIFY:
-        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == atoms_->net_wm_state) read_hidden();
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == atoms_.net_wm_state) read_hidden();
         break;
     case XCB_DESTROY_NOTIFY:
         if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == window_)
@@ -571,7 +562,7 @@ void X11Window::handle(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE: {
         // The close control: the program ends as for ESC.
         const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (e.type == atoms_->protocols && e.format == 32 && e.data.data32[0] == atoms_->delete_window) ending_ = true;
+        if (e.type == atoms_.protocols && e.format == 32 && e.data.data32[0] == atoms_.delete_window) ending_ = true;
         break;
     }
     default:
@@ -602,12 +593,12 @@ void X11Window::expose(int x, int y, int width, int height) {
 
 void X11Window::read_hidden() {
     const Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window_, atoms_->net_wm_state, XCB_ATOM_ATOM, 0, 64), nullptr)};
+        connection(), xcb_get_property(connection(), 0, window_, atoms_.net_wm_state, XCB_ATOM_ATOM, 0, 64), nullptr)};
     hidden_ = false;
     if (!reply || reply->format != 32) return;
     const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / 4;
-    hidden_ = std::find(states, states + count, atoms_->net_wm_state_hidden) != states + count;
+    hidden_ = std::find(states, states + count, atoms_.net_wm_state_hidden) != states + count;
 }
 
 void X11Window::check_connection() const {

@@ -27,6 +27,7 @@
 #include "app/x11/keyboard.h"
 #include "control/area_input.h"
 #include "control/click_count.h"
+#include "control/motion_fold.h"
 
 namespace app {
 
@@ -47,7 +48,10 @@ public:
     anim::Frame prepare(int slot, FrameSource& source) override;
 
 private:
-    struct Atoms;
+    struct Atoms {
+        xcb_atom_t protocols, delete_window, net_wm_name, utf8_string, net_wm_pid, net_wm_icon, net_wm_state,
+            net_wm_state_hidden, settings_manager, settings;
+    };
 
     // The visual the frames are shown on (format_, visual_, depth_), and the
     // colour map a window of it needs. Throws for a screen that cannot show them.
@@ -58,15 +62,17 @@ private:
     // What comes after the first frame is on its way: the keyboard, the
     // desktop's double-click time.
     void finish_start();
-    // Reads what the server has sent and handles it, a batch at a time.
     struct Free {
         void operator()(xcb_generic_event_t* e) const { std::free(e); }
     };
     using Event = std::unique_ptr<xcb_generic_event_t, Free>;
 
+    // Reads what the server has sent and handles it, a batch at a time.
     void take_in();
     void handle_batch(Event first);
     void handle(const xcb_generic_event_t& event);
+    // A pointer event at the server's time `time`.
+    void handle_pointer(const control::PointerEvent& e, xcb_timestamp_t time);
     void expose(int x, int y, int width, int height);
     void copy_frame(int slot, int x, int y, int width, int height);
     bool visible() const { return mapped_ && !obscured_ && !hidden_; }
@@ -86,7 +92,7 @@ private:
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     int screen_number_ = 0;
     xcb_screen_t* screen_ = nullptr;
-    std::unique_ptr<Atoms> atoms_;
+    Atoms atoms_{};
     xcb_visualid_t visual_ = 0;
     std::uint8_t depth_ = 0;
     PixelFormat format_;
@@ -104,7 +110,6 @@ private:
     std::optional<X11Keyboard> keyboard_;
 
     int current_ = -1;       // the slot last shown, drawn or not
-    bool started_ = false;   // finish_start() has run
     bool mapped_ = false;    // the server says the window is mapped
     bool obscured_ = false;  // fully covered by other windows
     bool hidden_ = false;    // the window manager says it is hidden (minimised)
