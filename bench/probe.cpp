@@ -717,11 +717,15 @@ int main(int argc, char** argv) {
                                              : 0;
     std::printf(" seconds=%.2f shown=%ld fps=%.2f skips=%ld wrap_skips=%ld repeats=%ld damages=%ld unnamed=%ld", rec_s,
                 shown, fps, skips, wrap_skips, repeats, damages, unnamed);
-    std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s,
-                shown > 0 ? cpu * 1000 / shown : NAN);
-    std::printf(" wake_ups_per_frame=%.2f", shown > 0 ? static_cast<double>(proc.wake_ups() - wake0) / shown : NAN);
-    std::printf(" server_cpu_per_frame_ms=%.3f total_cpu_per_frame_ms=%.3f",
-                shown > 0 ? server_cpu * 1000 / shown : NAN, shown > 0 ? (cpu + server_cpu) * 1000 / shown : NAN);
+    // Per frame: what the recording took over the frames its time holds at
+    // the rate seen. The changes seen count the gaps between frames, one
+    // fewer than the frames the recording overlaps: at 5 frames/s that
+    // fencepost alone would add 4 % to every figure a frame.
+    const double frames = shown > 0 ? fps * rec_s : NAN;
+    std::printf(" cpu_s=%.3f cpu_per_s=%.4f cpu_per_frame_ms=%.3f", cpu, cpu / rec_s, cpu * 1000 / frames);
+    std::printf(" wake_ups_per_frame=%.2f", static_cast<double>(proc.wake_ups() - wake0) / frames);
+    std::printf(" server_cpu_per_frame_ms=%.3f total_cpu_per_frame_ms=%.3f", server_cpu * 1000 / frames,
+                (cpu + server_cpu) * 1000 / frames);
     std::printf(" hold_median_ms=%.2f hold_p5_ms=%.2f hold_p95_ms=%.2f worst_dist=%.1f", median(holds),
                 quantile(holds, 0.05), quantile(holds, 0.95), worst_dist);
     const long rss_end = proc.status_kb("VmRSS:");

@@ -79,4 +79,11 @@ void ShmFrames::make(int slot, FrameSource& source) {
                                                density_.height, pitch(), WL_SHM_FORMAT_XRGB8888);
 }
 
+const std::vector<PixelRect>& ShmFrames::changed(int from, int to) {
+    if (from < 0 || !made(from) || !made(to)) return whole_ = damage_.changed(from, to);
+    auto& pair = changed_[from][to];
+    if (!pair) pair = damage_.changed(from, to);
+    return *pair;
+}
+
 }  // namespace app

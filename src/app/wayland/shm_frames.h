@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "anim/state.h"
@@ -77,8 +78,9 @@ public:
     bool made(int slot) const { return buffers_[slot] != nullptr; }
     wl_buffer* buffer(int slot) const { return buffers_[slot]; }
     // Where buffer `to` differs from buffer `from`, in buffer pixels; all of
-    // it where `from` is none.
-    std::vector<PixelRect> changed(int from, int to) const { return damage_.changed(from, to); }
+    // it where `from` is none. Worked out once a pair, as the same few pairs
+    // follow each other at every frame.
+    const std::vector<PixelRect>& changed(int from, int to);
 
 private:
     std::uint8_t* pixels(int slot) const;
@@ -88,6 +90,8 @@ private:
     SharedMemory memory_;
     wl_buffer* buffers_[anim::kFrameCount] = {};
     FrameDamage damage_;
+    std::vector<PixelRect> whole_;
+    std::optional<std::vector<PixelRect>> changed_[anim::kFrameCount][anim::kFrameCount];  // of both made
 };
 
 }  // namespace app

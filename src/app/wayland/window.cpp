@@ -455,28 +455,30 @@ bool WaylandWindow::pump() {
 
 bool WaylandWindow::wait(anim::Duration limit) {
     if (ending()) return false;
-    // One wake-up a frame for the compositor, besides the loop's own at its
-    // deadline: a commit's buffer release and frame callback are read
-    // together, after the callback is due, not each as it comes. Input waits
-    // that long at most (about a refresh), as it would for the next frame.
     const auto now = std::chrono::steady_clock::now();
     const auto due = now + limit;
     if (frame_callback_ != nullptr) {
         const anim::Duration period = refresh();
-        const auto callback_due = committed_at_ + period;
-        // The loop would show a frame before the compositor can take one (at
-        // full pace, or hidden, when no callback comes): the callback ends
-        // the wait, not the deadline. Half a refresh unread takes in the
-        // release, which comes at once.
-        if (pending_ >= 0 || due < callback_due) {
+        // A frame waits for the compositor to take it: read as it comes (a
+        // hidden window, to which no callback comes, so sleeps until input).
+        // Half a refresh unread first takes in a release that comes at once.
+        if (pending_ >= 0) {
             sleep_unread(committed_at_ + period / 2);
             if (!ending()) dispatch(std::nullopt);
             return !ending();
         }
-        // Else everything the commit brings back at once, up to half a refresh
-        // late; past that (hidden) the compositor is read as it sends.
-        if (const auto read_at = callback_due + period / 2; now < read_at) {
-            sleep_unread(std::min(due, read_at));
+        // What the compositor sends back for a commit (its frame callback, a
+        // buffer's release) is read at one wake-up. At full pace that is the
+        // loop's own deadline, whose pump reads it: one wake-up a frame, or
+        // two where the callback comes after the deadline. At a slower pace
+        // it is half a refresh after the callback is due, and the compositor
+        // is read as it sends from then on. Input waits two refreshes at most.
+        if (due <= committed_at_ + 2 * period) {
+            sleep_unread(due);
+            return !ending();
+        }
+        if (const auto read_at = committed_at_ + period + period / 2; now < read_at) {
+            sleep_unread(read_at);
             if (!ending()) dispatch(anim::Duration::zero());
             return !ending();
         }
@@ -513,14 +515,20 @@ void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
         const anim::Duration until = std::max<anim::Duration>(*repeat - now, anim::Duration::zero());
         timeout = timeout ? std::min(*timeout, until) : until;
     }
-    pollfd fds[] = {{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
-                    {signals_.fd(), POLLIN, 0}};
-    const timespec limit = to_timespec(timeout.value_or(anim::Duration::zero()));
-    const int ready = ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    if (timeout && *timeout <= anim::Duration::zero()) {
+        // Nothing to wait for: a read that finds nothing costs one call, a
+        // poll first would cost two.
         if (wl_display_read_events(display_) < 0) lost();
     } else {
-        wl_display_cancel_read(display_);
+        pollfd fds[] = {{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+                        {signals_.fd(), POLLIN, 0}};
+        const timespec limit = to_timespec(timeout.value_or(anim::Duration::zero()));
+        const int ready = ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            if (wl_display_read_events(display_) < 0) lost();
+        } else {
+            wl_display_cancel_read(display_);
+        }
     }
     if (wl_display_dispatch_pending(display_) < 0) lost();
     if (input_) input_->repeat_keys();
