@@ -15,6 +15,9 @@
 //     --keys N          then send N run-backward / run-forward keys and time them
 //     --rss-every S     print the resident memory every S seconds
 //     --server PID      also report the CPU of this process (the X server)
+//     --unset NAME      start the program without NAME in its environment
+//                       (DISPLAY, for a Wayland client that the probe still
+//                       watches on the X display), with no program between
 //     --inspect S       only start the program, let it run S seconds and report
 //                       what it holds (below) and its CPU after the first
 //                       second: for a program whose window the probe cannot
@@ -265,12 +268,21 @@ struct Watcher {
     }
 
     // The top-left corner of the program's sunken border (two shadow tones
-    // above and to the left, light at the right) inside the window at
-    // (x, y, w, h) on the root; false if it is not there yet.
+    // above and to the left, light at the right) in the area (x, y, w, h) of
+    // the root, relative to the area; false if it is not there yet.
     bool find_border(int x, int y, int w, int h, int& bx, int& by) const {
         XImage* all = XGetImage(dpy, root, x, y, w, h, AllPlanes, ZPixmap);
         if (!all) return false;
-        const auto rgb = [all](int px, int py) { return XGetPixel(all, px, py) & 0xffffff; };
+        // Read straight from the image where it is 32 bits a pixel: a call a
+        // pixel over a compositor's whole output takes milliseconds, during
+        // which the probe would not see the frame arrive.
+        const bool direct = all->bits_per_pixel == 32 && all->byte_order == LSBFirst;
+        const auto rgb = [all, direct](int px, int py) -> unsigned long {
+            if (!direct) return XGetPixel(all, px, py) & 0xffffff;
+            std::uint32_t v;
+            std::memcpy(&v, all->data + static_cast<std::ptrdiff_t>(py) * all->bytes_per_line + px * 4, 4);
+            return v & 0xffffff;
+        };
         const int k = scale, right = 515 * k;  // a logical pixel is k device pixels
         bool found = false;
         for (int yy = 0; yy + 2 * k < h && !found; ++yy)
@@ -388,9 +400,18 @@ void print_holdings(Display* dpy, pid_t pid, long rss_peak_kb) {
 // Starts the command the way a launcher would, without copying the probe
 // (its reference pictures are some megabytes): posix_spawn returns once the
 // child has called exec.
+std::vector<std::string> g_unset;  // --unset
 pid_t start_program(char** command, const posix_spawn_file_actions_t* actions) {
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view var{*e};
+        if (std::none_of(g_unset.begin(), g_unset.end(),
+                         [&](const std::string& name) { return var.substr(0, var.find('=')) == name; }))
+            env.push_back(*e);
+    }
+    env.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, command[0], actions, nullptr, command, environ) != 0)
+    if (posix_spawnp(&pid, command[0], actions, nullptr, command, env.data()) != 0)
         die(std::string{"cannot start "} + command[0]);
     g_child = pid;
     return pid;
@@ -467,6 +488,8 @@ int main(int argc, char** argv) {
             threshold = std::atof(argv[++i]);
         else if (a == "--server")
             server = std::atoi(argv[++i]);
+        else if (a == "--unset")
+            g_unset.emplace_back(argv[++i]);
         else if (a == "--corner")
             corner = true;
         else if (a == "--border")
@@ -538,6 +561,9 @@ int main(int argc, char** argv) {
         int x, y, width, height;
     };
     std::map<Window, Place> tops;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } drawn;
     double next_find_ms = 0;
     while (std::isnan(first_ms) && ms_since(t0) < 20000) {
         if (!proc.alive()) die("the program ended before showing a frame");
@@ -548,6 +574,13 @@ int main(int argc, char** argv) {
             if (e.type == ev_base + XDamageNotify) {
                 drawn_ms = ms_since(t0);
                 look = true;
+                // Where the screen was drawn on since the last look, on the root.
+                const XRectangle& a = reinterpret_cast<const XDamageNotifyEvent&>(e).area;
+                const int x1 = std::max(drawn.x + drawn.w, a.x + a.width), y1 = std::max(drawn.y + drawn.h, a.y + a.height);
+                drawn.x = drawn.w > 0 ? std::min<int>(drawn.x, a.x) : a.x;
+                drawn.y = drawn.w > 0 ? std::min<int>(drawn.y, a.y) : a.y;
+                drawn.w = x1 - drawn.x;
+                drawn.h = y1 - drawn.y;
             } else if (e.type == CreateNotify) {
                 // Windows on the root and where they lie, from the reports
                 // alone: no round trips just as the program may be drawing.
@@ -574,13 +607,20 @@ int main(int argc, char** argv) {
             if (win) window_ms = ms_since(t0);
             next_find_ms = ms_since(t0) + 5;
         }
+        // The border is looked for where the screen was drawn on (a
+        // compositor draws a window that appears whole), not in all of its
+        // output: a look over all of it takes longer than a frame.
         XWindowAttributes wa;
         int bx = 0, by = 0;
-        if (win && look && !placed && XGetWindowAttributes(scr.dpy, win, &wa) &&
-            scr.find_border(wx, wy, wa.width, wa.height, bx, by)) {
-            offx = bx + 2 * scale;
-            offy = by + 2 * scale;
-            placed = true;
+        if (win && look && !placed && XGetWindowAttributes(scr.dpy, win, &wa)) {
+            const int x0 = std::max(drawn.x, wx), y0 = std::max(drawn.y, wy);
+            const int x1 = std::min(drawn.x + drawn.w, wx + wa.width), y1 = std::min(drawn.y + drawn.h, wy + wa.height);
+            if (x1 > x0 && y1 > y0 && scr.find_border(x0, y0, x1 - x0, y1 - y0, bx, by)) {
+                offx = x0 - wx + bx + 2 * scale;
+                offy = y0 - wy + by + 2 * scale;
+                placed = true;
+            }
+            drawn = {};
         }
         if (win && look && placed) {
             look = false;

@@ -66,6 +66,35 @@ TEST_F(Wayland, LoadsNoGraphicsLibrary) {
          std::to_string(app.child().memory_kb("VmHWM") / 1024) + " MB");
 }
 
+// At most two wake-ups a shown frame: what the compositor sends back for a
+// commit (its frame callback, a buffer's release) is read at once, at the
+// loop's deadline or at the callback, not each as it comes.
+TEST_F(Wayland, WakeUpsAShownFrame) {
+    // Without the protocol log, whose writes would be wake-ups of their own.
+    app.launch({{"WAYLAND_DEBUG", std::nullopt}});
+    app.wait_running();
+    const struct {
+        const char* pace;
+        Seconds seconds;
+        int min_steps;
+        double most_a_frame;
+    } cases[] = {{"the start pace", Seconds{3}, 10, 2.2}, {"full pace", Seconds{2}, 60, 2.2}};
+    for (const auto& c : cases) {
+        if (c.min_steps >= 60) {
+            app.move(8, 8);
+            app.move(0, 0);
+            app.record(Seconds{0.3});
+        }
+        const long long woken_before = app.child().wake_ups();
+        const int steps = app.record(c.seconds).forward_steps();
+        const long long woken = app.child().wake_ups() - woken_before;
+        ASSERT_GE(steps, c.min_steps) << c.pace << ": the animation is not at that pace";
+        note(std::string{c.pace} + ": " + std::to_string(steps) + " frames shown, " + std::to_string(woken) +
+             " wake-ups");
+        EXPECT_LE(woken, c.most_a_frame * steps) << c.pace;
+    }
+}
+
 // SDL_VIDEODRIVER=x11 still opens the X window, in a Wayland session too.
 TEST_F(Wayland, X11WhenSdlVideodriverSaysSo) {
     Child program{{program_path()},
@@ -180,9 +209,10 @@ TEST_F(Wayland, SilentCompositorEndsOnSigterm) {
 }
 
 // Shared memory that cannot be had (a file-size limit the memfd meets): one
-// line that says so, and status 1.
+// line that says so, and status 1. The limit lets the title bar's few
+// hundred kB through (weston draws none: the window's own asks first).
 TEST_F(Wayland, NoSharedMemoryIsOneLineAndStatusOne) {
-    Child program{{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\"", program_path()}, weston_env(app)};
+    Child program{{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1024; exec \"$0\"", program_path()}, weston_env(app)};
     const auto status = program.wait_exit(Seconds{10});
     ASSERT_TRUE(status);
     const std::string err = without_protocol_log(program.stderr_text());

@@ -30,6 +30,8 @@ using control::kClientHeight;
 using control::kClientWidth;
 
 constexpr int kDefaultRefreshMhz = 60'000;
+// How many refreshes the first frame is given to be shown before the others are made.
+constexpr int kFirstFrameWait = 6;
 
 // The versions whose requests and events are used here: the compositor's 4
 // damages in buffer pixels; the output's 2 tells the scale.
@@ -205,9 +207,9 @@ void WaylandWindow::open() {
         throw std::runtime_error{"cannot open the Wayland display " + display_name_ + ": " + std::strerror(errno)};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
-    // The globals, then what the outputs say of themselves. A compositor
-    // that never answers is waited for only until a signal comes.
-    if (!roundtrip() || !roundtrip()) return;
+    // The globals. A compositor that never answers is waited for only until
+    // a signal comes.
+    if (!roundtrip()) return;
     for (const auto& [global, what] : {std::pair<const void*, const char*>{compositor_, "wl_compositor"},
                                        {shm_, "wl_shm"},
                                        {subcompositor_, "wl_subcompositor"},
@@ -236,6 +238,10 @@ void WaylandWindow::open() {
         zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     start_input();
+    // A commit without a buffer asks the compositor to configure the window;
+    // one round trip brings that and what the outputs say of themselves.
+    wl_surface_commit(surface_);
+    if (!roundtrip()) return;
     mark_startup("window");
 }
 
@@ -380,6 +386,11 @@ const wl_callback_listener WaylandWindow::kFrameListener = {
             auto& window = *static_cast<WaylandWindow*>(self);
             wl_callback_destroy(callback);
             window.frame_callback_ = nullptr;
+            // Read as it came (a wait on the socket ended for it) and after
+            // the loop's deadline: the compositor calls back later in the
+            // refresh than the loop's deadlines come.
+            window.callback_late_ =
+                window.read_as_sent_ && std::chrono::steady_clock::now() >= window.loop_due_;
             const int next = window.pending_;
             window.pending_ = -1;
             if (next >= 0) window.commit(next);
@@ -400,9 +411,8 @@ void WaylandWindow::show(const anim::Frame& frame) {
 }
 
 void WaylandWindow::map(int slot) {
-    // The window appears with its first frame: a commit without a buffer
-    // asks the compositor to configure it, and the frame is committed then.
-    wl_surface_commit(surface_);
+    // The window appears with its first frame, committed once the compositor
+    // has configured it (asked for as the window was made).
     while (!configured_ && !ending()) dispatch(std::nullopt);
     if (ending()) return;
     mark_startup("mapped");
@@ -413,6 +423,14 @@ void WaylandWindow::map(int slot) {
     commit(slot);
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) lost();
     mark_startup("presented");
+    // The compositor shows the first frame sooner with the machine to
+    // itself: the other frames are decoded once it has, or after a few
+    // refreshes where it shows nothing (the window is hidden).
+    const auto until = committed_at_ + kFirstFrameWait * refresh();
+    for (auto now = committed_at_; frame_callback_ != nullptr && !ending() && now < until;
+         now = std::chrono::steady_clock::now())
+        dispatch(until - now);
+    mark_startup("shown");
 }
 
 void WaylandWindow::commit(int slot) {
@@ -457,24 +475,27 @@ bool WaylandWindow::wait(anim::Duration limit) {
     if (ending()) return false;
     const auto now = std::chrono::steady_clock::now();
     const auto due = now + limit;
+    loop_due_ = due;
     if (frame_callback_ != nullptr) {
         const anim::Duration period = refresh();
         // A frame waits for the compositor to take it: read as it comes (a
         // hidden window, to which no callback comes, so sleeps until input).
-        // Half a refresh unread first takes in a release that comes at once.
         if (pending_ >= 0) {
-            sleep_unread(committed_at_ + period / 2);
-            if (!ending()) dispatch(std::nullopt);
+            dispatch(std::nullopt);
             return !ending();
         }
         // What the compositor sends back for a commit (its frame callback, a
         // buffer's release) is read at one wake-up. At full pace that is the
-        // loop's own deadline, whose pump reads it: one wake-up a frame, or
-        // two where the callback comes after the deadline. At a slower pace
-        // it is half a refresh after the callback is due, and the compositor
-        // is read as it sends from then on. Input waits two refreshes at most.
+        // loop's own deadline, whose pump reads it, or the callback itself
+        // where it came after the deadline the last time: the frame is shown
+        // then, not at the deadline. At a slower pace it is half a refresh
+        // after the callback is due, and the compositor is read as it sends
+        // from then on. Input waits two refreshes at most.
         if (due <= committed_at_ + 2 * period) {
-            sleep_unread(due);
+            if (callback_late_)
+                dispatch(std::nullopt);
+            else
+                sleep_unread(due);
             return !ending();
         }
         if (const auto read_at = committed_at_ + period + period / 2; now < read_at) {
@@ -499,6 +520,7 @@ void WaylandWindow::sleep_unread(std::chrono::steady_clock::time_point until) {
 
 void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
     // Events already read (by a roundtrip, say) first; then what was queued goes out.
+    read_as_sent_ = false;
     while (wl_display_prepare_read(display_) != 0)
         if (wl_display_dispatch_pending(display_) < 0) lost();
     bool unsent = false;
@@ -525,6 +547,7 @@ void WaylandWindow::dispatch(std::optional<anim::Duration> timeout) {
         const timespec limit = to_timespec(timeout.value_or(anim::Duration::zero()));
         const int ready = ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            read_as_sent_ = true;
             if (wl_display_read_events(display_) < 0) lost();
         } else {
             wl_display_cancel_read(display_);

@@ -157,6 +157,9 @@ private:
     int committed_ = -1;                     // the slot last committed
     int pending_ = -1;                       // the slot to commit when the frame callback comes
     std::chrono::steady_clock::time_point committed_at_;  // of the last commit of a frame
+    std::chrono::steady_clock::time_point loop_due_ = std::chrono::steady_clock::time_point::max();  // of the loop's last wait
+    bool read_as_sent_ = false;    // what is being dispatched was read as it came, by a wait that ended for it
+    bool callback_late_ = false;   // the last frame callback came after the loop's deadline
     bool whole_damage_ = true;               // the next commit replaces all of the picture (the first, a new scale)
     bool closed_ = false;  // the compositor asked to close
 };
