@@ -75,12 +75,13 @@ TEST_F(Wayland, WakeUpsAShownFrame) {
     app.wait_running();
     const struct {
         const char* pace;
+        bool pointer_on_picture;  // full pace
         Seconds seconds;
         int min_steps;
         double most_a_frame;
-    } cases[] = {{"the start pace", Seconds{3}, 10, 2.2}, {"full pace", Seconds{2}, 60, 2.2}};
+    } cases[] = {{"the start pace", false, Seconds{3}, 10, 2.2}, {"full pace", true, Seconds{2}, 60, 2.2}};
     for (const auto& c : cases) {
-        if (c.min_steps >= 60) {
+        if (c.pointer_on_picture) {
             app.move(8, 8);
             app.move(0, 0);
             app.record(Seconds{0.3});

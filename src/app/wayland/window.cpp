@@ -478,24 +478,21 @@ bool WaylandWindow::wait(anim::Duration limit) {
     loop_due_ = due;
     if (frame_callback_ != nullptr) {
         const anim::Duration period = refresh();
-        // A frame waits for the compositor to take it: read as it comes (a
-        // hidden window, to which no callback comes, so sleeps until input).
-        if (pending_ >= 0) {
+        // What the compositor sends back for a commit (its frame callback, a
+        // buffer's release) is read at one wake-up. A frame that waits for
+        // the callback (the compositor late, or hidden: then none comes) is
+        // shown when it comes, and so is the next one at full pace where the
+        // last callback came after the loop's deadline. Else at full pace the
+        // loop's own deadline reads it, through its pump. At a slower pace it
+        // is half a refresh after the callback is due, and the compositor is
+        // read as it sends from then on. Input waits two refreshes at most.
+        const bool full_pace = due <= committed_at_ + 2 * period;
+        if (pending_ >= 0 || (full_pace && callback_late_)) {
             dispatch(std::nullopt);
             return !ending();
         }
-        // What the compositor sends back for a commit (its frame callback, a
-        // buffer's release) is read at one wake-up. At full pace that is the
-        // loop's own deadline, whose pump reads it, or the callback itself
-        // where it came after the deadline the last time: the frame is shown
-        // then, not at the deadline. At a slower pace it is half a refresh
-        // after the callback is due, and the compositor is read as it sends
-        // from then on. Input waits two refreshes at most.
-        if (due <= committed_at_ + 2 * period) {
-            if (callback_late_)
-                dispatch(std::nullopt);
-            else
-                sleep_unread(due);
+        if (full_pace) {
+            sleep_unread(due);
             return !ending();
         }
         if (const auto read_at = committed_at_ + period + period / 2; now < read_at) {
